@@ -1,0 +1,49 @@
+#include "base/fs.h"
+
+#include <thread>
+
+#include "base/utf8.h"
+
+namespace qvn::fs {
+
+Result<std::string> read_text(const Path& file) {
+    auto content = read_file(file);
+    if (content && !utf8::is_valid(*content)) return fail("stream did not contain valid UTF-8");
+    return content;
+}
+
+Result<void> write_file(const Path& file, std::string_view content) {
+    return TRY(OutputFile::create(file)).write(content);
+}
+
+Result<void> replace_file(const Path& file, const Path& temporary, std::string_view content,
+                          RenameTries tries) {
+    TRY(write_file(temporary, content));
+    for (int tried = 1;; ++tried) {
+        auto renamed = fs::rename(temporary, file);
+        if (renamed || tried >= tries.count) return renamed;
+        std::this_thread::sleep_for(tries.pause);
+    }
+}
+
+Result<void> create_folders(const Path& folder) {
+    if (folder.empty() || is_folder(folder)) return {};
+    auto created = create_folder(folder);
+    if (!created && created.error().not_found() && folder.has_relative_path()) {
+        TRY(create_folders(folder.parent_path()));
+        created = create_folder(folder);
+    }
+    // Another thread or process may have been quicker.
+    return is_folder(folder) ? Result<void>{} : created;
+}
+
+Result<void> remove_tree(const Path& path) {
+    const Kind found = kind(path);
+    if (found == Kind::missing) return {};
+    if (found == Kind::folder) {
+        for (const Path& name : TRY(list(path))) TRY(remove_tree(path / name));
+    }
+    return fs::remove(path);
+}
+
+}  // namespace qvn::fs

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/path.h"
+#include "base/result.h"
+#include "base/time.h"
+
+/// Files and folders. Errors carry the system's text only; the caller adds the path.
+namespace qvn::fs {
+
+/// Symbolic links and, on Windows, junctions are both a `link`.
+enum class Kind { missing, file, folder, link };
+
+/// What is at `path` itself. Whatever cannot be examined counts as missing.
+Kind kind(const Path& path);
+
+/// What `path` leads to; never a `link`.
+Kind target_kind(const Path& path);
+
+inline bool is_file(const Path& path) {
+    return target_kind(path) == Kind::file;
+}
+
+inline bool is_folder(const Path& path) {
+    return target_kind(path) == Kind::folder;
+}
+
+/// The names in a folder, sorted.
+Result<std::vector<Path>> list(const Path& folder);
+
+Result<std::string> read_file(const Path& file);
+
+/// `read_file`, failing unless the content is UTF-8.
+Result<std::string> read_text(const Path& file);
+
+/// Creates or empties `file` and writes to it in place.
+Result<void> write_file(const Path& file, std::string_view content);
+
+/// How often a rename is tried, and the pause after each failure.
+struct RenameTries {
+    int count = 1;
+    Millis pause{0};
+};
+
+/// Writes `content` to `temporary`, a sibling of `file`, and renames that over `file`. After a
+/// failure the previous file is intact, and the temporary one may be left behind.
+Result<void> replace_file(const Path& file, const Path& temporary, std::string_view content,
+                          RenameTries tries = {});
+
+/// Renames a file or folder; a file replaces a file that is in its way.
+Result<void> rename(const Path& from, const Path& to);
+
+/// Creates one folder, and fails when anything of that name exists.
+Result<void> create_folder(const Path& folder);
+
+/// Creates a folder and its missing parents; an existing folder is fine.
+Result<void> create_folders(const Path& folder);
+
+/// Removes a file, an empty folder, or a link but not what it leads to.
+Result<void> remove(const Path& path);
+
+/// Removes `path` with all that is in it, never following a link. A missing path is fine.
+Result<void> remove_tree(const Path& path);
+
+/// Resolves against the current folder and folds "." and ".." without looking at the disk.
+Result<Path> absolute(const Path& path);
+
+Path temporary_folder();
+
+/// Creates a folder that did not exist before, in the temporary folder, for this user alone.
+Result<Path> create_private_folder(std::string_view name_prefix);
+
+/// A file open for unbuffered writing.
+class OutputFile {
+public:
+    /// Creates or empties `file`.
+    static Result<OutputFile> create(const Path& file);
+
+    OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+    OutputFile& operator=(OutputFile&&) = delete;
+    ~OutputFile();
+
+    Result<void> write(std::string_view bytes);
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+
+    explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
+
+    std::intptr_t handle_;
+};
+
+}  // namespace qvn::fs

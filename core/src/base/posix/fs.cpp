@@ -1,0 +1,140 @@
+#include "base/fs.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/scope_exit.h"
+#include "base/system_error.h"
+#include "base/utf8.h"
+
+namespace qvn {
+
+Path path_from_text(std::string_view text) {
+    return text;
+}
+
+std::string path_text(const Path& path) {
+    return utf8::lossy(path.native());
+}
+
+bool is_unicode(const Path& path) {
+    return utf8::is_valid(path.native());
+}
+
+namespace fs {
+namespace {
+
+Result<void> checked(int outcome) {
+    if (outcome != 0) return last_system_error();
+    return {};
+}
+
+Kind examine(const Path& path, int flags) {
+    struct stat status{};
+    if (fstatat(AT_FDCWD, path.c_str(), &status, flags) != 0) return Kind::missing;
+    if (S_ISLNK(status.st_mode)) return Kind::link;
+    return S_ISDIR(status.st_mode) ? Kind::folder : Kind::file;
+}
+
+}  // namespace
+
+Kind kind(const Path& path) {
+    return examine(path, AT_SYMLINK_NOFOLLOW);
+}
+
+Kind target_kind(const Path& path) {
+    return examine(path, 0);
+}
+
+Result<std::vector<Path>> list(const Path& folder) {
+    DIR* const listing = opendir(folder.c_str());
+    if (!listing) return last_system_error();
+    const ScopeExit close_listing([listing] { closedir(listing); });
+
+    std::vector<Path> names;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+Result<std::string> read_file(const Path& file) {
+    const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return last_system_error();
+    const ScopeExit close_file([descriptor] { close(descriptor); });
+
+    std::string content;
+    if (struct stat status{}; fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        content.reserve(status.st_size);
+    }
+    std::array<char, 16_KiB> piece;
+    for (;;) {
+        const ssize_t size = TEMP_FAILURE_RETRY(read(descriptor, piece.data(), piece.size()));
+        if (size < 0) return last_system_error();
+        if (size == 0) return content;
+        content.append(piece.data(), size);
+    }
+}
+
+Result<void> rename(const Path& from, const Path& to) {
+    return checked(std::rename(from.c_str(), to.c_str()));
+}
+
+Result<void> create_folder(const Path& folder) {
+    return checked(mkdir(folder.c_str(), 0777));
+}
+
+Result<void> remove(const Path& path) {
+    return checked(std::remove(path.c_str()));
+}
+
+Result<Path> absolute(const Path& path) {
+    std::error_code error;
+    const Path whole = std::filesystem::absolute(path, error);
+    if (error) return std::unexpected(system_error(error.value()));
+    return whole.lexically_normal();
+}
+
+Path temporary_folder() {
+    const char* const named = std::getenv("TMPDIR");
+    return named ? named : "/tmp";
+}
+
+Result<Path> create_private_folder(std::string_view name_prefix) {
+    std::string pattern = temporary_folder() / fmt::format("{}XXXXXX", name_prefix);
+    if (!mkdtemp(pattern.data())) return last_system_error();
+    return pattern;
+}
+
+Result<OutputFile> OutputFile::create(const Path& file) {
+    const int descriptor = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) return last_system_error();
+    return OutputFile(descriptor);
+}
+
+OutputFile::~OutputFile() {
+    if (handle_ != kClosed) close(static_cast<int>(handle_));
+}
+
+Result<void> OutputFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t size =
+            TEMP_FAILURE_RETRY(::write(static_cast<int>(handle_), bytes.data(), bytes.size()));
+        if (size < 0) return last_system_error();
+        bytes.remove_prefix(size);
+    }
+    return {};
+}
+
+}  // namespace fs
+}  // namespace qvn

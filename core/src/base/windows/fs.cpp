@@ -1,0 +1,170 @@
+#include "base/fs.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include <sodium.h>
+
+#include "base/scope_exit.h"
+#include "base/system_error.h"
+#include "base/text.h"
+#include "base/windows/handle.h"
+#include "base/windows/wide.h"
+
+// Everything here asks Win32: MinGW's std::filesystem does not see links or junctions.
+
+namespace qvn {
+
+Path path_from_text(std::string_view text) {
+    return windows::widen(text);
+}
+
+std::string path_text(const Path& path) {
+    return windows::narrow(path.native());
+}
+
+bool is_unicode(const Path& path) {
+    return windows::is_unicode(path.native());
+}
+
+namespace fs {
+namespace {
+
+Result<void> checked(BOOL succeeded) {
+    if (!succeeded) return last_system_error();
+    return {};
+}
+
+windows::Handle open(const Path& path, DWORD access, DWORD disposition, DWORD flags = 0) {
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    return windows::own(
+        CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr));
+}
+
+/// Other reparse points, such as a cloud drive's placeholders, are ordinary files and folders.
+bool stands_for_another_path(const Path& reparse_point) {
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW(reparse_point.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return true;
+    FindClose(search);
+    // Where the tag is withheld, the careful answer is that this is a link.
+    return entry.dwReserved0 == 0 || IsReparseTagNameSurrogate(entry.dwReserved0);
+}
+
+Kind plain_kind(DWORD attributes) {
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? Kind::folder : Kind::file;
+}
+
+}  // namespace
+
+Kind kind(const Path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Kind::missing;
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && stands_for_another_path(path);
+    return link ? Kind::link : plain_kind(attributes);
+}
+
+Kind target_kind(const Path& path) {
+    if (const Kind own = kind(path); own != Kind::link) return own;
+    const auto target = open(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    BY_HANDLE_FILE_INFORMATION facts{};
+    if (!target || !GetFileInformationByHandle(target.get(), &facts)) return Kind::missing;
+    return plain_kind(facts.dwFileAttributes);
+}
+
+Result<std::vector<Path>> list(const Path& folder) {
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW((folder / L"*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return last_system_error();
+    const ScopeExit end_search([search] { FindClose(search); });
+
+    std::vector<Path> names;
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name != L"." && name != L"..") names.emplace_back(name);
+    } while (FindNextFileW(search, &entry));
+    std::ranges::sort(names);
+    return names;
+}
+
+Result<std::string> read_file(const Path& file) {
+    const auto handle = open(file, GENERIC_READ, OPEN_EXISTING);
+    if (!handle) return last_system_error();
+
+    std::string content;
+    if (LARGE_INTEGER size{}; GetFileSizeEx(handle.get(), &size)) content.reserve(size.QuadPart);
+    std::array<char, 16_KiB> piece;
+    for (;;) {
+        DWORD size = 0;
+        TRY(checked(ReadFile(handle.get(), piece.data(), piece.size(), &size, nullptr)));
+        if (size == 0) return content;
+        content.append(piece.data(), size);
+    }
+}
+
+Result<void> rename(const Path& from, const Path& to) {
+    return checked(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+}
+
+Result<void> create_folder(const Path& folder) {
+    return checked(CreateDirectoryW(folder.c_str(), nullptr));
+}
+
+Result<void> remove(const Path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return last_system_error();
+    // Windows refuses to delete what is marked read-only.
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    return checked(attributes & FILE_ATTRIBUTE_DIRECTORY ? RemoveDirectoryW(path.c_str())
+                                                         : DeleteFileW(path.c_str()));
+}
+
+Result<Path> absolute(const Path& path) {
+    if (path.native().contains(L'\0')) return std::unexpected(system_error(ERROR_INVALID_NAME));
+    const DWORD room = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (room == 0) return last_system_error();
+    std::wstring whole(room, L'\0');
+    whole.resize(GetFullPathNameW(path.c_str(), room, whole.data(), nullptr));
+    return whole;
+}
+
+Path temporary_folder() {
+    std::array<wchar_t, MAX_PATH + 1> buffer{};
+    return std::wstring_view(buffer.data(), GetTempPathW(buffer.size(), buffer.data()));
+}
+
+Result<Path> create_private_folder(std::string_view name_prefix) {
+    // The temporary folder is the user's own, and the new one inherits its access rights.
+    std::array<std::uint8_t, 8> noise{};
+    randombytes_buf(noise.data(), noise.size());
+    Path folder = temporary_folder() / path_from_text(std::string(name_prefix) + text::hex(noise));
+    TRY(create_folder(folder));
+    return folder;
+}
+
+Result<OutputFile> OutputFile::create(const Path& file) {
+    auto handle = open(file, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (!handle) return last_system_error();
+    return OutputFile(std::bit_cast<std::intptr_t>(handle.release()));
+}
+
+OutputFile::~OutputFile() {
+    if (handle_ != kClosed) CloseHandle(std::bit_cast<HANDLE>(handle_));
+}
+
+Result<void> OutputFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        auto size = static_cast<DWORD>(std::min(bytes.size(), 16_MiB));
+        TRY(checked(WriteFile(std::bit_cast<HANDLE>(handle_), bytes.data(), size, &size, nullptr)));
+        bytes.remove_prefix(size);
+    }
+    return {};
+}
+
+}  // namespace fs
+}  // namespace qvn

@@ -1,0 +1,50 @@
+#include "base/fs.h"
+
+#include "support/support.h"
+
+namespace qvn {
+namespace {
+
+using test::must;
+
+TEST(Files, ReplaceOverwritesTheFileAndAStaleTemporary) {
+    const test::TempFolder folder;
+    const Path file = folder.write("größe.txt", "old");
+    const Path temporary = folder.write("größe.tmp", "left by a crash, and longer");
+    const std::string content = std::string(100'000, 'x') + std::string("\r\n\0\x1a", 4);
+
+    must(fs::replace_file(file, temporary, content));
+
+    EXPECT_EQ(folder.read("größe.txt"), content);
+    EXPECT_THAT(must(fs::list(folder.path())), testing::ElementsAre(path_from_text("größe.txt")));
+}
+
+TEST(Files, AFailedReplaceLeavesThePreviousFile) {
+    const test::TempFolder folder;
+    const Path file = folder.write("file", "old");
+    must(fs::create_folder(folder / "file.tmp"));
+
+    EXPECT_FALSE(fs::replace_file(file, folder / "file.tmp", "new"));
+    EXPECT_EQ(folder.read("file"), "old");
+}
+
+TEST(Files, TellsMissingFromUnreadable) {
+    const test::TempFolder folder;
+    EXPECT_TRUE(fs::read_file(folder / "none").error().not_found());
+    EXPECT_TRUE(fs::read_file(folder / "no/folder").error().not_found());
+    EXPECT_FALSE(fs::read_file(folder.path()).error().not_found());
+}
+
+TEST(Files, CreatesAndRemovesWholeTrees) {
+    const test::TempFolder folder;
+    const Path file = folder.write("a/b/c/file", "x");
+    must(fs::create_folders(folder / "a/b"));
+    EXPECT_FALSE(fs::create_folders(file));
+    EXPECT_FALSE(fs::create_folders(file / "below"));
+
+    must(fs::remove_tree(folder / "a"));
+    EXPECT_EQ(fs::kind(folder / "a"), fs::Kind::missing);
+}
+
+}  // namespace
+}  // namespace qvn
