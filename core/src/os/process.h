@@ -20,4 +20,8 @@ std::uint32_t process_id();
 /// Names the calling thread for debuggers and profilers. Keep it within 15 bytes.
 void set_thread_name(const char* name);
 
+/// Ends the process where it stands. Nothing is destroyed, so a thread that still runs meets no
+/// destroyed static; nor is anything flushed.
+[[noreturn]] void exit_now(int code);
+
 }  // namespace qvn::os

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "base/windows/wide.h"
 
 namespace qvn::os {
@@ -26,6 +28,13 @@ void set_thread_name(const char* name) {
     if (!found) return;
     const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(found));
     set_description(GetCurrentThread(), windows::widen(name).c_str());
+}
+
+void exit_now(int code) {
+    // ExitProcess would go on to run the C library's exit handlers, after it has ended the other
+    // threads with whatever locks they held.
+    TerminateProcess(GetCurrentProcess(), code);
+    std::unreachable();
 }
 
 }  // namespace qvn::os
