@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/time.h"
+
+namespace qvn::strip {
+
+/// How much of a transfer or a stream has arrived.
+struct TransferProgress {
+    std::uint16_t held = 0;
+    std::uint16_t of = 0;  ///< 0 while a stream's manifest is missing.
+
+    bool operator==(const TransferProgress&) const = default;
+};
+
+/// A transfer or a stream that makes no progress for this long is given up.
+inline constexpr Duration kIdleLimit = 120s;
+
+}  // namespace qvn::strip
