@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace qvn::os {
+
+/// E_INVALIDARG, the code of the refusals that are our own.
+inline constexpr std::uint32_t kInvalidArgument = 0x8007'0057;
+
+/// A failure that carries an HRESULT: "message (0x80070057)", or the code alone without a message.
+std::unexpected<Error> com_error(std::uint32_t code, std::string_view message);
+
+/// The refusal of a box that no one monitor shows whole.
+inline std::unexpected<Error> not_on_one_monitor() {
+    return com_error(kInvalidArgument, "rectangle is not on a single monitor");
+}
+
+}  // namespace qvn::os
