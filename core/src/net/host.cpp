@@ -1,0 +1,170 @@
+#include "net/host.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <fmt/ranges.h>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "net/percent.h"
+
+namespace qvn::net {
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::string_view kForbiddenInHosts = "\0\t\n\r #/:<>?@[\\]^|"sv;
+constexpr std::size_t kIpv6Pieces = 8;
+
+using Pieces = std::vector<std::uint16_t>;
+
+template <class Number>
+std::optional<Number> parse_digits(std::string_view digits, int base) {
+    Number number = 0;
+    const char* const end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, number, base);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return number;
+}
+
+/// A number of an IPv4 address: decimal, octal after "0" or hexadecimal after "0x".
+std::optional<std::uint32_t> parse_ipv4_number(std::string_view label) {
+    if (label == "0x") return 0;
+    if (label.starts_with("0x")) return parse_digits<std::uint32_t>(label.substr(2), 16);
+    return parse_digits<std::uint32_t>(label, label.starts_with('0') ? 8 : 10);
+}
+
+std::vector<std::string_view> labels_of(std::string_view domain) {
+    if (domain.ends_with('.')) domain.remove_suffix(1);
+    return text::split(domain, '.');
+}
+
+bool ends_in_a_number(std::string_view domain) {
+    const std::string_view last = labels_of(domain).back();
+    if (last.starts_with("0x")) return last.find_first_not_of("0123456789abcdef", 2) == last.npos;
+    return !last.empty() && std::ranges::all_of(last, text::is_ascii_digit);
+}
+
+/// Up to four numbers, of which the last fills the bytes that are left: "127.1" is 127.0.0.1.
+std::optional<std::uint32_t> parse_ipv4(std::string_view domain) {
+    const auto labels = labels_of(domain);
+    if (labels.size() > 4) return std::nullopt;
+    std::uint64_t address = 0;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const std::size_t bits = i + 1 < labels.size() ? 8 : 8 * (4 - i);
+        const auto number = parse_ipv4_number(labels[i]);
+        if (!number || std::uint64_t{*number} >> bits != 0) return std::nullopt;
+        address = address << bits | *number;
+    }
+    return static_cast<std::uint32_t>(address);
+}
+
+std::string ipv4_text(std::uint32_t address) {
+    return fmt::format("{}.{}.{}.{}", address >> 24, address >> 16 & 0xFF, address >> 8 & 0xFF,
+                       address & 0xFF);
+}
+
+/// The groups on one side of an IPv6 address's "::". The address may end in a dotted-decimal one.
+std::optional<Pieces> parse_ipv6_groups(std::string_view side, bool ends_address) {
+    Pieces pieces;
+    if (side.empty()) return pieces;
+    const auto groups = text::split(side, ':');
+    for (const std::string_view& group : groups) {
+        if (ends_address && &group == &groups.back() && group.contains('.')) {
+            const auto address = parse_ipv4(group);
+            if (!address || ipv4_text(*address) != group) return std::nullopt;
+            pieces.push_back(static_cast<std::uint16_t>(*address >> 16));
+            pieces.push_back(static_cast<std::uint16_t>(*address));
+        } else {
+            const auto piece = parse_digits<std::uint16_t>(group, 16);
+            if (!piece || group.size() > 4) return std::nullopt;
+            pieces.push_back(*piece);
+        }
+    }
+    return pieces;
+}
+
+std::optional<Pieces> parse_ipv6(std::string_view address) {
+    const std::size_t gap = address.find("::");
+    auto pieces = parse_ipv6_groups(address.substr(0, gap), gap == address.npos);
+    if (!pieces) return std::nullopt;
+    if (gap == address.npos) return pieces->size() == kIpv6Pieces ? pieces : std::nullopt;
+
+    const auto tail = parse_ipv6_groups(address.substr(gap + 2), true);
+    if (!tail || pieces->size() + tail->size() >= kIpv6Pieces) return std::nullopt;
+    pieces->resize(kIpv6Pieces - tail->size());
+    pieces->insert(pieces->end(), tail->begin(), tail->end());
+    return pieces;
+}
+
+/// The first of the longest runs of two or more zeros becomes "::".
+std::string ipv6_text(std::span<const std::uint16_t> pieces) {
+    for (std::size_t length = kIpv6Pieces; length >= 2; --length) {
+        const auto run = std::search_n(pieces.begin(), pieces.end(), length, 0);
+        if (run == pieces.end()) continue;
+        return fmt::format("[{:x}::{:x}]", fmt::join(pieces.begin(), run, ":"),
+                           fmt::join(run + length, pieces.end(), ":"));
+    }
+    return fmt::format("[{:x}]", fmt::join(pieces, ":"));
+}
+
+Result<std::string> parse_bracketed(std::string_view host) {
+    if (host.ends_with(']')) {
+        if (const auto pieces = parse_ipv6(host.substr(1, host.size() - 2))) {
+            return ipv6_text(*pieces);
+        }
+    }
+    return fail("invalid IPv6 address");
+}
+
+bool is_ascii(std::string_view text) {
+    return std::ranges::all_of(text, [](unsigned char c) { return c < 0x80; });
+}
+
+bool has_forbidden_character(std::string_view domain) {
+    return std::ranges::any_of(domain, [](unsigned char c) {
+        return c < ' ' || c == 0x7F || c == '%' || kForbiddenInHosts.contains(static_cast<char>(c));
+    });
+}
+
+Result<std::string> parse_domain(std::string_view host) {
+    std::optional<std::string> domain = percent::decode(host);
+    if (has_forbidden_character(*domain)) return fail("invalid domain character");
+    if (!is_ascii(*domain)) {
+        domain = utf8::is_valid(*domain) ? domain_to_ascii(*domain) : std::nullopt;
+        // Some characters become forbidden ones, as the full-width solidus does.
+        if (!domain || has_forbidden_character(*domain)) {
+            return fail("invalid international domain name");
+        }
+    }
+    if (domain->empty()) return fail("empty host");
+    return text::ascii_lower(*domain);
+}
+
+}  // namespace
+
+Result<std::string> parse_host(std::string_view text) {
+    if (text.starts_with('[')) return parse_bracketed(text);
+    std::string domain = TRY(parse_domain(text));
+    if (!ends_in_a_number(domain)) return domain;
+    const auto address = parse_ipv4(domain);
+    if (!address) return fail("invalid IPv4 address");
+    return ipv4_text(*address);
+}
+
+Result<std::string> parse_opaque_host(std::string_view text) {
+    if (text.starts_with('[')) return parse_bracketed(text);
+    if (text.find_first_of(kForbiddenInHosts) != text.npos) return fail("invalid domain character");
+    return percent::encode(text, percent::kOpaque);
+}
+
+bool is_loopback(std::string_view host) {
+    return labels_of(host).back() == "localhost" || host == "[::1]" ||
+           (host.starts_with("127.") && ends_in_a_number(host));
+}
+
+}  // namespace qvn::net
