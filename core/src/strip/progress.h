@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "base/time.h"
-
 namespace qvn::strip {
 
 /// How much of a transfer or a stream has arrived.
@@ -13,8 +11,5 @@ struct TransferProgress {
 
     bool operator==(const TransferProgress&) const = default;
 };
-
-/// A transfer or a stream that makes no progress for this long is given up.
-inline constexpr Duration kIdleLimit = 120s;
 
 }  // namespace qvn::strip

@@ -1,0 +1,30 @@
+#include "strip/stream.h"
+
+#include "strip/reassembly.h"
+
+namespace qvn::strip::stream {
+namespace {
+
+constexpr std::size_t kMaxCompleted = 4;
+
+}  // namespace
+
+void note_frame(StreamState& state, const DecodeOutcome& outcome, Instant now) {
+    if (const auto* const frame = std::get_if<NewFrame>(&outcome)) {
+        state.payload = frame->payload;
+    } else if (!std::holds_alternative<SameFrame>(outcome)) {
+        return;
+    }
+    if (state.payload) age_streams(state.streams, state.payload->addon.transfer, now);
+    state.last_good = now;
+}
+
+void push_bulk_frame(StreamState& state, const BulkFrame& frame, Instant now) {
+    auto bytes = is_stream_frame(frame) ? push_fragment(state.streams, frame, now)
+                                        : push_chunk(state.transfers, frame, now);
+    if (!bytes) return;
+    auto shared = std::make_shared<const Bytes>(std::move(*bytes));
+    push_bounded(state.completed, {++state.serial, std::move(shared)}, kMaxCompleted);
+}
+
+}  // namespace qvn::strip::stream
