@@ -1,0 +1,96 @@
+#include <charconv>
+
+#include "api/json/parser.h"
+#include "base/utf8.h"
+
+namespace qvn::json {
+namespace {
+
+constexpr char32_t kFirstLeadingSurrogate = 0xD800;
+constexpr char32_t kFirstTrailingSurrogate = 0xDC00;
+constexpr char32_t kSurrogatesOfAKind = 0x400;
+
+constexpr bool is_surrogate(char32_t unit, char32_t first_of_kind) {
+    return unit >= first_of_kind && unit < first_of_kind + kSurrogatesOfAKind;
+}
+
+}  // namespace
+
+char Parser::string_byte() {
+    if (at_ == end_) fail("EOF while parsing a string");
+    return *at_++;
+}
+
+/// The bytes before the next quote or backslash, which is taken as well.
+std::string_view Parser::unescaped_run() {
+    const char* const start = at_;
+    for (;;) {
+        const auto byte = static_cast<unsigned char>(string_byte());
+        if (byte == '"' || byte == '\\') return {start, at_ - 1};
+        if (byte < 0x20) fail(R"(control character (\u0000-\u001F) found while parsing a string)");
+    }
+}
+
+/// The UTF-16 unit that the escape after a backslash stands for.
+char32_t Parser::escaped_unit() {
+    switch (const char letter = string_byte()) {
+    case '"':
+    case '\\':
+    case '/': return letter;
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'u': break;
+    default: fail("invalid escape");
+    }
+
+    char32_t unit = 0;
+    for (int count = 0; count < 4; ++count) {
+        const char digit = string_byte();
+        if (digit == '"') fail("unexpected end of hex escape");
+        unsigned value = 0;
+        if (std::from_chars(&digit, &digit + 1, value, 16).ec != std::errc{})
+            fail("invalid escape");
+        unit = unit << 4 | value;
+    }
+    return unit;
+}
+
+char32_t Parser::escaped_character() {
+    const char32_t unit = escaped_unit();
+    if (is_surrogate(unit, kFirstTrailingSurrogate)) fail("invalid unicode code point");
+    if (!is_surrogate(unit, kFirstLeadingSurrogate)) return unit;
+
+    const char32_t trailing = string_byte() == '\\' ? escaped_unit() : 0;
+    if (!is_surrogate(trailing, kFirstTrailingSurrogate)) {
+        fail("lone leading surrogate in hex escape");
+    }
+    return 0x10000 + (unit - kFirstLeadingSurrogate) * kSurrogatesOfAKind +
+           (trailing - kFirstTrailingSurrogate);
+}
+
+std::string_view Parser::string(Expected expected) {
+    if (peek() != '"') refuse_value(expected);
+    ++at_;
+
+    std::string_view text = unescaped_run();
+    if (at_[-1] == '\\') {
+        decoded_ = text;
+        do {
+            utf8::append(decoded_, escaped_character());
+            decoded_ += unescaped_run();
+        } while (at_[-1] == '\\');
+        text = decoded_;
+    }
+    if (!utf8::is_valid(text)) fail("invalid unicode code point");
+    return text;
+}
+
+void Parser::skip_string() {
+    ++at_;
+    for (unescaped_run(); at_[-1] == '\\'; unescaped_run()) escaped_unit();
+}
+
+}  // namespace qvn::json
