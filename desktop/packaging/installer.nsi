@@ -1,0 +1,171 @@
+; The per-user installer. It needs no administrator, and never touches the settings.
+;
+;   /PASSIVE   shows the progress, asks nothing, and starts the program afterwards
+;   /S         shows nothing
+;   /START     starts the program afterwards, with /S too
+;   /D=FOLDER  installs there; it comes last and takes no quotes
+;
+; The build defines VERSION, PROGRAM (the executable) and OUTPUT.
+
+Target amd64-unicode
+ManifestDPIAware true
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+AllowSkipFiles off
+
+!include FileFunc.nsh
+!include LogicLib.nsh
+!include MUI2.nsh
+
+!define NAME "quillvane"
+!define EXE "$INSTDIR\${NAME}.exe"
+!define SHORTCUT "$SMPROGRAMS\${NAME}.lnk"
+!define WINDOWS_KEY "Software\Microsoft\Windows\CurrentVersion"
+!define UNINSTALL_KEY "${WINDOWS_KEY}\Uninstall\${NAME}"
+
+; An unattended run waits a minute for the program to end.
+!define POLL_MS 200
+!define MOST_POLLS 300
+
+!define ERROR_SHARING_VIOLATION 32
+!define GENERIC_WRITE 0x40000000
+!define OPEN_EXISTING 3
+!define MOVEFILE_REPLACE_EXISTING 1
+
+Name "${NAME}"
+OutFile "${OUTPUT}"
+BrandingText "${NAME} ${VERSION}"
+InstallDir "$LOCALAPPDATA\Programs\${NAME}"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" InstallLocation
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey FileDescription "${NAME} installer"
+VIAddVersionKey FileVersion "${VERSION}"
+VIAddVersionKey LegalCopyright ""
+VIAddVersionKey ProductName "${NAME}"
+VIAddVersionKey ProductVersion "${VERSION}"
+
+Var Passive
+Var Start
+
+!define MUI_ICON icons\icon.ico
+!define MUI_UNICON icons\icon.ico
+
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenPassive
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenPassive
+!define MUI_FINISHPAGE_RUN "${EXE}"
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE English
+
+!macro ReadFlag option variable
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "${option}" $1
+    ${IfNot} ${Errors}
+        StrCpy ${variable} 1
+    ${EndIf}
+!macroend
+
+; Windows refuses to open a running program for writing. The program is never ended by force, since
+; it saves its upload queue as it quits.
+!macro WaitForProgramToEnd
+    ${For} $2 1 ${MOST_POLLS}
+        System::Call 'kernel32::CreateFileW(w "${EXE}", i ${GENERIC_WRITE}, i 0, p 0, \
+            i ${OPEN_EXISTING}, i 0, p 0) p .r0 ?e'
+        Pop $1
+        ${If} $0 P<> -1
+            System::Call 'kernel32::CloseHandle(p r0)'
+            ${Break}
+        ${ElseIf} $1 <> ${ERROR_SHARING_VIOLATION}
+            ${Break}
+        ${ElseIf} $2 = ${MOST_POLLS}
+            Abort "${NAME} is still running."
+        ${EndIf}
+        ${If} $Passive != 1
+            MessageBox MB_RETRYCANCEL|MB_ICONINFORMATION \
+                "${NAME} is running. Quit it from its tray icon, then choose Retry." \
+                /SD IDRETRY IDRETRY +2
+            Abort "${NAME} is still running."
+        ${EndIf}
+        Sleep ${POLL_MS}
+    ${Next}
+!macroend
+
+Function .onInit
+    !insertmacro ReadFlag /PASSIVE $Passive
+    StrCpy $Start $Passive
+    !insertmacro ReadFlag /START $Start
+FunctionEnd
+
+Function SkipWhenPassive
+    ${IfThen} $Passive == 1 ${|} Abort ${|}
+FunctionEnd
+
+Function StartWhenAsked
+    ${IfThen} $Start == 1 ${|} Exec '"${EXE}"' ${|}
+FunctionEnd
+
+Function .onInstSuccess
+    Call StartWhenAsked
+FunctionEnd
+
+; The previous version is intact, and it ended only to make way for this one.
+Function .onInstFailed
+    Call StartWhenAsked
+FunctionEnd
+
+Function ReplaceProgram
+    SetOutPath "$INSTDIR"
+    SetOverwrite try
+    ClearErrors
+    File "/oname=${EXE}.tmp" "${PROGRAM}"
+    ${IfNot} ${Errors}
+        System::Call 'kernel32::MoveFileExW(w "${EXE}.tmp", w "${EXE}", \
+            i ${MOVEFILE_REPLACE_EXISTING}) i .r0'
+        ${IfThen} $0 <> 0 ${|} Return ${|}
+    ${EndIf}
+    Delete "${EXE}.tmp"
+    Abort "Couldn't write ${EXE}."
+FunctionEnd
+
+Function Register
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+    CreateShortcut "${SHORTCUT}" "${EXE}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" DisplayName "${NAME}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" DisplayVersion "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" DisplayIcon "${EXE}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" InstallLocation "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" UninstallString '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" QuietUninstallString '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" NoModify 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" NoRepair 1
+    SectionGetSize 0 $0
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" EstimatedSize $0
+FunctionEnd
+
+Section
+    !insertmacro WaitForProgramToEnd
+    Call ReplaceProgram
+    Call Register
+SectionEnd
+
+Section Uninstall
+    !insertmacro WaitForProgramToEnd
+    DeleteRegValue HKCU "${WINDOWS_KEY}\Run" "${NAME}"
+    ; Task Manager's switch for that entry.
+    DeleteRegValue HKCU "${WINDOWS_KEY}\Explorer\StartupApproved\Run" "${NAME}"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    Delete "${SHORTCUT}"
+    ; The window's cache.
+    RMDir /r "$LOCALAPPDATA\quillvane.app"
+    ; By name: the user may have chosen a folder that holds other things too.
+    Delete "${EXE}"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+SectionEnd
