@@ -108,7 +108,9 @@ Function SkipWhenPassive
 FunctionEnd
 
 Function StartWhenAsked
-    ${IfThen} $Start == 1 ${|} Exec '"${EXE}"' ${|}
+    ${If} $Start == 1
+        Exec '"${EXE}"'
+    ${EndIf}
 FunctionEnd
 
 Function .onInstSuccess

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "async/task.h"
 #include "base/result.h"
 #include "base/time.h"
+#include "manifest/manifest.h"
 #include "net/url.h"
 
 /// Finds, verifies and installs new releases of this program. docs/releasing.md has the other side.
@@ -48,5 +50,9 @@ public:
     /// that, replaces the program and starts it again.
     virtual qvn::Result<void> install(const Package& package) = 0;
 };
+
+/// The updater of this program, over the real network and the real system. Fails when the
+/// manifest's settings for it cannot be read.
+qvn::Result<std::unique_ptr<Updater>> build(const manifest::AppManifest& manifest);
 
 }  // namespace quillvane::updater

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "base/path.h"
+#include "base/result.h"
+#include "updater/settings.h"
+
+namespace quillvane::updater {
+
+/// What the updater needs of the system that it runs on.
+struct Platform {
+    /// Picks the package among those of an announcement, as in "windows-x86_64".
+    std::string key;
+    /// Starts an installer that outlives this process.
+    std::function<qvn::Result<void>(const qvn::Path& installer, InstallMode)> start_installer;
+
+    static Platform native();
+};
+
+}  // namespace quillvane::updater

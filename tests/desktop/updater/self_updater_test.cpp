@@ -1,0 +1,73 @@
+#include "fixture.h"
+#include "updater/minisign.h"
+
+namespace quillvane::updater {
+namespace {
+
+using namespace qvn::literals;
+namespace fs = qvn::fs;
+using qvn::test::error_of;
+using qvn::test::must;
+
+using Updates = UpdaterFixture;
+
+TEST_F(Updates, TheProgramsOwnKeyIsUsableAndASignedVersionIsRequired) {
+    EXPECT_EQ(settings.public_key.size(), 152U);
+    must(minisign::PublicKey::decode(settings.public_key));
+    EXPECT_TRUE(settings.require_signed_version);
+}
+
+TEST_F(Updates, GivenEndpointsReplaceTheManifestsAndAreAskedUntilOneAnswers) {
+    web["https://b.test/"] = announce("0.2.0");
+    const std::vector endpoints{url("https://a.test/"), url("https://b.test/"), url(kEndpoint)};
+
+    const auto update = must(check({.endpoints = endpoints, .timeout = 20s})).value();
+
+    EXPECT_EQ(update.url.text(), kPackageUrl);
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[1].timeout, 20s);
+    EXPECT_EQ(error_of(check()), "the update endpoint answered 404 Not Found");
+}
+
+TEST_F(Updates, NothingComesOverPlainHttp) {
+    EXPECT_EQ(error_of(check({.endpoints = std::vector{url("http://127.0.0.1/")}})),
+              "updates come over https only, not from http://127.0.0.1/");
+    EXPECT_TRUE(requests.empty());
+
+    web[kEndpoint] = announce("0.2.0", "http://cdn.test/setup.exe");
+    EXPECT_EQ(error_of(check()),
+              "updates come over https only, not from http://cdn.test/setup.exe");
+}
+
+TEST_F(Updates, AFailedDownloadSaysWhy) {
+    const Update update{"0.2.0", url(kPackageUrl), ""};
+    EXPECT_EQ(error_of(download(update, 300s)),
+              "`Download request failed with status: 404 Not Found`");
+    EXPECT_EQ(requests.at(0).headers.get("accept"), "application/octet-stream");
+    EXPECT_EQ(requests.at(0).timeout, 300s);
+
+    web[kPackageUrl] = qvn::fail("the connection broke");
+    EXPECT_EQ(error_of(download(update)), "the connection broke");
+}
+
+TEST_F(Updates, EachInstallerStartsAloneInAFreshFolderThatAFailureRemoves) {
+    std::vector<qvn::Path> folders;
+    platform.start_installer = [&](const qvn::Path& file, InstallMode mode) -> qvn::Result<void> {
+        folders.push_back(file.parent_path());
+        EXPECT_EQ(must(fs::read_file(file)), "MZ");
+        EXPECT_EQ(must(fs::list(file.parent_path())).size(), 1U);
+        EXPECT_EQ(mode, InstallMode::passive);
+        if (folders.size() == 1) return {};
+        return qvn::fail("blocked");
+    };
+
+    must(updater().install({"MZ"}));
+    EXPECT_EQ(error_of(updater().install({"MZ"})), "starting the installer: blocked");
+
+    EXPECT_TRUE(fs::is_folder(folders.at(0)));
+    EXPECT_FALSE(fs::is_folder(folders.at(1)));
+    must(fs::remove_tree(folders[0]));
+}
+
+}  // namespace
+}  // namespace quillvane::updater
