@@ -1,0 +1,179 @@
+local Addon = require("tests.addon.support.addon")
+local Desktop = require("tests.addon.support.desktop")
+local Folder = require("sandbox.game.folder")
+local PricesFile = require("tests.addon.support.prices_file")
+local Scene = require("sandbox.game.scene")
+local Secret = require("sandbox.game.secret")
+
+local contains = Addon.assertContains
+local ERRORS = 0x100
+
+describe("the addon", function()
+  it("leaves only its slash command and its saved table among the globals", function()
+    local before = {}
+    local game = Addon.login({ prepare = function(starting)
+      for name in pairs(starting.globals) do before[name] = true end
+    end })
+    game:openHouse()
+    game:browse()
+    Desktop.watch(game):receive()
+    local added = {}
+    for name in pairs(game.globals) do added[name] = not before[name] or nil end
+    assert.same({ QuillvaneDB = true, SLASH_QUILLVANE1 = true }, added)
+  end)
+
+  it("paints and scans nothing without the desktop app", function()
+    local game = Addon.login({ app = false })
+    game:openHouse()
+    game:browse()
+    game:run(2)
+    assert.same({ {}, {} }, { Scene.shapes(game.ui), game.errors })
+    assert.equal("scanning is off (desktop helper not loaded)", Addon.say(game, "/qvn scan"))
+    assert.equal([[
+addon build 2, client 70009, interface 16001
+pixel export: off (standalone addon)
+prices: Normal Alliance (ruleset normal, the default), no table has this market
+the addon's own table: no prices for this market
+the desktop app's addon (Quillvane_App) isn't loaded
+scan: off (desktop helper not loaded) · Normal Alliance: never scanned]], Addon.say(game, "/qvn"))
+    contains(Addon.say(game, "/qvn panel"), "/qvn status | scan | ruleset")
+  end)
+
+  it("warns once of a client that it was not built for", function()
+    local game = Addon.login({ prepare = function(starting)
+      function starting.globals.GetBuildInfo() return "11.0.0", "1", "", 110000 end
+    end })
+    game.ui:fire("PLAYER_ENTERING_WORLD", false, false)
+    assert.same({ "Quillvane: built for WoW: Forever (16xxx); this client reports 110000." },
+      game:takeChat())
+  end)
+end)
+
+describe("the strip", function()
+  it("lies on whole pixels in the corner at any screen size", function()
+    local game = Addon.login({ app = { settings = { live = false, stale = 659 } } })
+    local desktop = Desktop.watch(game)
+    for _, size in ipairs({ { 1366, 768 }, { 1920, 1080 }, { 1237, 911 }, { 3840, 2160 } }) do
+      game:resize(unpack(size))
+      local state = desktop:run(0.1)
+      assert.same({ 2, PricesFile.NOW, 1, 0x218, 10 },
+        { state.addonBuild, state.serverTime, state.faction, state.flags, state.stale })
+      contains(Addon.say(game, "/qvn pixel"),
+        ("= 1.0000 (want 1)\nstrip left 0.000 px, top %d.000 px"):format(size[2]))
+    end
+  end)
+
+  it("updates ten times a second, and only once after a hitch", function()
+    local game = Addon.login()
+    local desktop = Desktop.watch(game)
+    assert.same({ 1, 0 }, { desktop:run(0.1).tick, desktop.state.seq })
+    game:run(25.4)
+    assert.same({ 0, 255 }, { desktop:run(0.1).tick, desktop.state.seq })
+    game:frame(5)
+    game:run(0.05)
+    desktop:look()
+    assert.equal(1, desktop.state.tick)
+  end)
+
+  it("makes no garbage while there is nothing to send", function()
+    local game = Addon.login({ app = { markets = { PricesFile.market({}) } } })
+    collectgarbage("collect")
+    collectgarbage("stop")
+    finally(function() collectgarbage("restart") end)
+    game:run(1)
+    local before = collectgarbage("count")
+    game:run(100)
+    local after = collectgarbage("count")
+    assert.equal(before, after)
+  end)
+
+  it("goes on, with its error flag up, when a share of the update fails", function()
+    for name, place in pairs({
+      FillPriceState = "strip", FillAuctionState = "strip", FillAuctionProgress = "scanProgress",
+    }) do
+      local game, ns = Addon.login()
+      local desktop = Desktop.watch(game)
+      ns[name] = function() error("broken", 0) end
+      assert.same({ 2, true }, { desktop:run(0.2).tick, desktop:hasFlag(ERRORS) })
+      contains(Addon.say(game, "/qvn"), "error in " .. place .. ": broken")
+    end
+  end)
+end)
+
+describe("a game function", function()
+  local FAULTS = {
+    missing = { nil, "missing APIs: " },
+    throwing = { function() error("refused") end, "error in " },
+    secret = { function() return Secret.new(), Secret.new(), Secret.new(), Secret.new() end, "" },
+  }
+  -- Without the last two, the addon cannot know that the desktop app is there.
+  local FUNCTIONS = [[
+    GetTime GetServerTime GetBuildInfo InCombatLockdown UnitFactionGroup GetPhysicalScreenSize
+    debugprofilestop IsShiftKeyDown hooksecurefunc C_Timer.After C_Item.GetItemInfo
+    C_Item.GetItemLinkByGUID C_Container.GetContainerItemInfo
+    TooltipDataProcessor.AddTooltipPostCall C_AuctionHouse.IsThrottledMessageSystemReady
+    C_AuctionHouse.ReplicateItems C_AuctionHouse.GetNumReplicateItems
+    C_AuctionHouse.GetReplicateItemInfo C_AuctionHouse.GetReplicateItemLink
+    C_AuctionHouse.GetBrowseResults C_AuctionHouse.GetItemKeyInfo
+    C_AddOns.IsAddOnLoaded issecretvalue]]
+
+  local function playWith(path, replacement)
+    local game, ns = Addon.login({
+      height = 768, app = { markets = { PricesFile.market({ { item = 2589, price = 5 } }) } },
+      prepare = function(starting)
+        local namespace, name = path:match("^(.-)%.?([^.]+)$")
+        local owner = starting.globals[namespace] or starting.globals
+        owner[name] = replacement
+      end,
+    })
+    game:openHouse()
+    game:run(1)
+    game:browse()
+    game:run(1)
+    game:tooltip(2589, nil, { stack = 2 })
+    for _, words in ipairs({ "scan", "pixel", "ruleset rp" }) do game:slash("/qvn " .. words) end
+    return game, ns
+  end
+
+  for fault, case in pairs(FAULTS) do
+    it("that is " .. fault .. " stops neither the strip nor the status", function()
+      for path in FUNCTIONS:gmatch("%S+") do
+        local game, ns = playWith(path, case[1])
+        local blind = path == "issecretvalue" or path == "C_AddOns.IsAddOnLoaded"
+        assert.equal(blind, Desktop.watch(game):run(0.1) == nil, path)
+        contains(Addon.say(game, "/qvn"), "\n" .. case[2])
+        if fault ~= "throwing" then assert.same({}, ns.errors, path) end
+      end
+    end)
+  end
+end)
+
+describe("the scan panel", function()
+  local function place(game)
+    game:openHouse()
+    game:run(0.1)
+    for _, shape in ipairs(Scene.shapes(game.ui)) do
+      if shape.width == 360 then return { shape.x, shape.y } end
+    end
+  end
+
+  it("stays where it was dragged over a reload, until it is reset", function()
+    local game = Addon.login()
+    assert.same({ 300, 96 }, place(game))
+    assert.is_true(game.ui:drag(-50, -20))
+    game:reload()
+    assert.same({ 250, 116 }, place(game))
+    contains(Addon.say(game, "/qvn Panel RESET"), "scan panel back at the top of the screen")
+    assert.same({ { 300, 96 }, {} }, { place(game), game.globals.QuillvaneDB })
+  end)
+
+  it("ignores a damaged saved place", function()
+    for _, saved in ipairs({
+      "7", "{ scanPanel = 7 }", '{ scanPanel = { point = "TOP", relativePoint = "TOP", x = 1 } }',
+      '{ scanPanel = { point = "UP", relativePoint = "TOP", x = 1, y = 1 } }',
+    }) do
+      local folder = Folder.inMemory({ ["Quillvane.lua"] = "QuillvaneDB = " .. saved })
+      assert.same({ 300, 96 }, place((Addon.login({ saved = folder }))))
+    end
+  end)
+end)
