@@ -1,0 +1,16 @@
+#pragma once
+
+#include "async/task.h"
+#include "net/http.h"
+#include "net/transport.h"
+
+namespace qvn::net {
+
+/// Sends one request and reads its answer, by `deadline`. A redirect is returned without its body.
+Task<Result<Response>> exchange(const Transport& transport, const Request& request,
+                                Instant deadline);
+
+/// Whether `response` sends the client on to another address.
+bool is_redirect(const Response& response);
+
+}  // namespace qvn::net
