@@ -1,0 +1,124 @@
+#include "prices/market.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <vector>
+
+#include "base/time.h"
+#include "prices/lua.h"
+#include "strip/item_key.h"
+
+namespace qvn::prices {
+namespace {
+
+template <class Unit>
+std::int64_t whole(std::int64_t ms) {
+    constexpr std::int64_t kUnitMs = Millis(Unit(1)).count();
+    // std::chrono::floor converts its result back, which overflows for the earliest times.
+    return ms / kUnitMs - (ms % kUnitMs < 0 ? 1 : 0);
+}
+
+std::int64_t whole_seconds(std::int64_t ms) {
+    return whole<std::chrono::seconds>(ms);
+}
+
+bool is_valid(const api::TableRow& row) {
+    if (!strip::item_key::is_valid(row.key) || row.at <= 0) return false;
+    if (!row.price) return row.quantity.value_or(0) == 0;
+    return *row.price >= 1 && *row.price <= lua::kMaxInteger;
+}
+
+/// Whether `stored` took the reading, which it does not when that is older or says nothing new.
+bool take_reading(PriceRow& stored, const api::TableRow& row) {
+    const std::uint64_t price = row.price.value_or(0);
+    if (row.at < stored.time) return false;
+    if (row.at == stored.time && price == stored.price && row.quantity == stored.quantity) {
+        return false;
+    }
+    stored.price = price;
+    stored.quantity = row.quantity;
+    stored.time = row.at;
+    return true;
+}
+
+PriceRows valid_rows(std::span<const api::TableRow> listed) {
+    std::vector<PriceRow> rows;
+    rows.reserve(listed.size());
+    for (const api::TableRow& row : listed) {
+        if (is_valid(row)) take_reading(rows.emplace_back(PriceRow{.key = row.key}), row);
+    }
+    return PriceRows(rows);
+}
+
+/// The closes of the week that ends on `day`, oldest first; 0 for a day without one.
+std::array<std::uint64_t, kWeekDays> week_closes(std::int64_t day,
+                                                 std::span<const api::DayPoint> history) {
+    std::array<std::uint64_t, kWeekDays> closes{};
+    for (const api::DayPoint& close : history) {
+        const __int128 days_ago = __int128{day} - close.day;
+        if (close.price == 0 || days_ago < 0 || days_ago >= kWeekDays) continue;
+        closes[kWeekDays - 1 - static_cast<std::size_t>(days_ago)] = close.price;
+    }
+    return closes;
+}
+
+/// A close in thousandths of the highest, rounded half up. Only a missing close gives 0.
+std::uint16_t point_of(std::uint64_t close, std::uint64_t highest) {
+    if (close == 0) return 0;
+    const __int128 point = (__int128{close} * 2 * kFullPoint + highest) / (__int128{highest} * 2);
+    return std::max<std::uint16_t>(1, static_cast<std::uint16_t>(point));
+}
+
+}  // namespace
+
+PricesMarket market_from_answer(const api::Snapshot& snapshot,
+                                std::optional<std::int64_t> book_ms) {
+    PricesMarket market{.id = snapshot.market,
+                        .at = whole_seconds(snapshot.at),
+                        .scan = whole_seconds(snapshot.scan.value_or(0)),
+                        .book = whole_seconds(book_ms.value_or(0)),
+                        .day = whole<std::chrono::days>(snapshot.at),
+                        .rows = valid_rows(snapshot.rows)};
+    for (const auto& [key, history] : snapshot.days) {
+        if (PriceRow* row = market.rows.find(key)) {
+            row->week = row_history_stats(market.day, history);
+        }
+    }
+    return market;
+}
+
+bool apply_rows(PricesMarket& market, std::span<const api::TableRow> rows,
+                std::optional<std::int64_t> at_ms) {
+    bool changed = false;
+    for (const api::TableRow& row : rows) {
+        if (!is_valid(row)) continue;
+        changed |= take_reading(market.rows[row.key], row);
+        market.at = std::max(market.at, whole_seconds(row.at));
+    }
+    if (at_ms) {
+        const std::int64_t at = whole_seconds(*at_ms);
+        changed |= at > market.scan;
+        market.scan = std::max(market.scan, at);
+        market.at = std::max(market.at, at);
+    }
+    return changed;
+}
+
+WeekStats row_history_stats(std::int64_t day, std::span<const api::DayPoint> history) {
+    const auto week = week_closes(day, history);
+    const std::span closes(std::ranges::find_if(week, std::identity{}), week.end());
+    if (closes.empty()) return {};
+
+    WeekStats stats{.close1 = week[kWeekDays - 2],
+                    .close7 = closes.size() > 1 ? closes.front() : 0,
+                    .low7 = closes.front(),
+                    .high7 = std::ranges::max(closes)};
+    for (const std::uint64_t close : closes) {
+        if (close != 0) stats.low7 = std::min(stats.low7, close);
+        stats.points.push_back(point_of(close, stats.high7));
+    }
+    return stats;
+}
+
+}  // namespace qvn::prices

@@ -1,0 +1,67 @@
+#include <random>
+
+#include <benchmark/benchmark.h>
+
+#include "prices/file.h"
+#include "strip/item_key.h"
+
+namespace qvn::prices {
+namespace {
+
+constexpr std::int64_t kDay = 20'000;
+constexpr std::int64_t kAtMs = kDay * 86'400'000;
+
+/// Keys in no order, a quarter of them variants, each with a week of closes.
+api::Snapshot snapshot_of(std::string id, std::int64_t keys) {
+    std::mt19937_64 random(id.size());
+    api::Snapshot snapshot{.market = std::move(id), .at = kAtMs};
+    for (std::int64_t index = 0; index < keys; ++index) {
+        const auto key =
+            strip::item_key::from_parts(1 + index * 3, index % 4 ? 0 : random() % 2000);
+        const auto price = 1 + random() % 2'000'000;
+        const auto age = static_cast<std::int64_t>(random() % 86'400'000);
+        snapshot.rows.push_back({key, price, random() % 500, kAtMs - age});
+
+        std::vector<api::DayPoint> closes;
+        for (auto day = kDay - 6; day <= kDay; ++day) {
+            closes.push_back({day, price + random() % price});
+        }
+        snapshot.days.push_back({key, std::move(closes)});
+    }
+    std::ranges::shuffle(snapshot.rows, random);
+    std::ranges::shuffle(snapshot.days, random);
+    return snapshot;
+}
+
+/// From two parsed snapshots to the file's text; 60 ms at most for 30,000 keys a market.
+void snapshots_to_text(benchmark::State& state) {
+    const auto alliance = snapshot_of("forever.normal.alliance.us", state.range());
+    const auto horde = snapshot_of("forever.normal.horde.us", state.range());
+    for (auto _ : state) {
+        const PricesMarket tables[] = {market_from_answer(alliance), market_from_answer(horde)};
+        benchmark::DoNotOptimize(render_file({.markets = {tables[0], tables[1]}}, kAppGlobal));
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * state.range());
+}
+BENCHMARK(snapshots_to_text)->Arg(7'500)->Arg(30'000)->Arg(120'000)->Unit(benchmark::kMillisecond);
+
+/// A change of 100 rows, a tenth of them for new keys, costs about the same in any table.
+void merge_a_change(benchmark::State& state) {
+    const auto snapshot = snapshot_of("forever.normal.horde.us", state.range());
+    PricesMarket market = market_from_answer(snapshot);
+    std::vector change(snapshot.rows.begin(), snapshot.rows.begin() + 100);
+    for (auto _ : state) {
+        for (api::TableRow& row : change) ++row.at;
+        for (api::TableRow& row : std::span(change).first(10)) row.key += strip::item_key::kBase;
+        benchmark::DoNotOptimize(apply_rows(market, change, kAtMs));
+    }
+}
+BENCHMARK(merge_a_change)
+    ->Arg(3'000)
+    ->Arg(30'000)
+    ->Arg(300'000)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qvn::prices

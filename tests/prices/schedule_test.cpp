@@ -1,0 +1,44 @@
+#include "prices/schedule.h"
+
+#include <limits>
+#include <vector>
+
+#include "support/support.h"
+
+namespace qvn::prices {
+namespace {
+
+constexpr auto kEarliest = std::numeric_limits<std::int64_t>::min();
+constexpr auto kLatest = std::numeric_limits<std::int64_t>::max();
+
+TEST(Schedule, ChecksTwoMinutesPastEachHour) {
+    const std::pair<Millis, Millis> cases[] = {
+        {10h, 10h + 2min},
+        {10h + 2min - 1ms, 10h + 2min},
+        {10h + 2min, 11h + 2min},
+        {11h - 1ms, 11h + 2min},
+        {-1ms, 2min},
+        {-59min, -58min},
+        {-58min, 2min},
+    };
+    for (const auto& [now, next] : cases) {
+        EXPECT_EQ(next_hourly_check(now.count()), next.count()) << now.count();
+    }
+    EXPECT_EQ(next_hourly_check(kLatest - 1), kLatest);
+}
+
+TEST(Schedule, SleepsBetweenNothingAndADay) {
+    EXPECT_EQ(delay_until(1500, 1000), 500ms);
+    EXPECT_EQ(delay_until(kEarliest, 1000), 0ms);
+    EXPECT_EQ(delay_until(kLatest, -1000), 24h);
+}
+
+TEST(Schedule, LiveModeNeedsAllThreeFeatures) {
+    using Features = std::vector<std::string>;
+    EXPECT_TRUE(has_live_features(Features{"live", "other", "prices.live", "app.live"}));
+    EXPECT_FALSE(has_live_features(Features{"app.live", "live", "live"}));
+    EXPECT_FALSE(has_live_features(Features{"app.live", "prices.live", "Live"}));
+}
+
+}  // namespace
+}  // namespace qvn::prices
