@@ -55,7 +55,8 @@ local function sendWhenFree(catalogue, bytes, queuedAt)
   end
   local id = ns.NewTransferId()
   if not ns.bulk:start(id, bytes) then return end
-  catalogue.state, catalogue.transfer, sent[catalogue.faction] = "sent", id, true
+  catalogue.state, catalogue.transfer, catalogue.at = "sent", id, ns.ServerTime() or 0
+  sent[catalogue.faction] = true
 end
 
 local function buildText()

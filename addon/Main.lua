@@ -199,7 +199,7 @@ end
 
 --- Shows `bytes`, three to a cell, behind the grid's first `skipped` cells. Only cells whose colour
 --- changes are touched.
-local function paint(grid, skipped, bytes)
+local function Paint(grid, skipped, bytes)
   local shown = grid.shown
   for cell = skipped + 1, skipped + #bytes / 3 do
     local from, to = 3 * (cell - skipped), 3 * cell
@@ -236,7 +236,7 @@ local function BuildCells()
   frame:SetFrameStrata("TOOLTIP")
   ns.try("SetIgnoreParentScale", frame.SetIgnoreParentScale, frame, true)
   ns.try("SetIgnoreParentAlpha", frame.SetIgnoreParentAlpha, frame, true)
-  for i, color in ipairs(Strip.FIXED) do paint(strip, i - 1, color) end
+  for i, color in ipairs(Strip.FIXED) do Paint(strip, i - 1, color) end
 end
 
 local function PaintBulk(bytes)
@@ -244,7 +244,7 @@ local function PaintBulk(bytes)
     bulkStrip = newGrid(strip.frame, Strip.BULK_COLS, Strip.BULK_ROWS)
     bulkStrip.frame:SetPoint("TOPLEFT", strip.frame, "BOTTOMLEFT", 0, 0)
   end
-  paint(bulkStrip, 0, bytes)
+  Paint(bulkStrip, 0, bytes)
   bulkStrip.frame:Show()
 end
 
@@ -415,7 +415,7 @@ end
 local function updateStrip()
   fillPayload(payload)
   local changed, bytes = encoder:update(payload)
-  if changed then paint(strip, Strip.FIXED_CELLS, bytes) end
+  if changed then Paint(strip, Strip.FIXED_CELLS, bytes) end
   local bulkBytes = ns.bulk:next()
   if bulkBytes then PaintBulk(bulkBytes) else HideBulk() end
 end

@@ -7,8 +7,11 @@ local isWhole = ns.Strip.isWhole
 local Links = { MAX_BONUS = 16 }
 ns.Links = Links
 
--- Positions among the colon-separated fields of an item link.
-local ITEM_FIELD, CLASSIC_SUFFIX_FIELD, BONUS_COUNT_FIELD = 1, 7, 13
+-- Of a link's colon-separated fields, takes the item id (1), the classic suffix (7), the number of
+-- bonus ids (13) and the rest. A scan parses every auction's link, and one match is far cheaper
+-- than a split.
+local TAKE, SKIP_FIVE = "([%d-]*):?", ("[%d-]*:?"):rep(5)
+local LINK_PATTERN = "item:" .. TAKE .. SKIP_FIVE .. TAKE .. SKIP_FIVE .. TAKE .. "([%d:-]*)"
 
 local function isSuffix(value)
   return isWhole(value, -32768, 32767) and value ~= 0
@@ -34,42 +37,35 @@ function Links.bonusSuffix(listId, data)
   return type(suffix) == "number" and suffix or nil
 end
 
--- A scan parses a link for every auction, so all of them share one list.
-local fields = {}
-
---- Fills `fields` from a link's body as far as its bonus ids go; returns how many it filled.
-local function readFields(body)
-  local count, wanted = 0, BONUS_COUNT_FIELD
-  for text in body:gmatch("([^:]*):?") do
-    count = count + 1
-    fields[count] = text ~= "" and tonumber(text)
-    if count == BONUS_COUNT_FIELD and isWhole(fields[count], 1) then
-      wanted = wanted + math.min(fields[count], Links.MAX_BONUS)
+--- The first suffix that the first `count` fields of `list` give, and how many of them hold an id.
+local function readBonuses(list, count)
+  local suffix, bonuses = nil, 0
+  for field in list:gmatch("([^:]*):?") do
+    local listId = tonumber(field)
+    if listId then
+      bonuses = bonuses + 1
+      if not isSuffix(suffix) then suffix = Links.bonusSuffix(listId) end
     end
-    if count == wanted then break end
+    count = count - 1
+    if count == 0 then break end
   end
-  return count
+  return suffix, bonuses
 end
 
 --- Returns the item id, the suffix (0 for none), its source ("bonus", "classic" or nil) and the
 --- number of bonus ids read; nil when `link` is not an item link.
 function Links.parse(link)
-  local body = type(link) == "string" and link:match("item:([%d:-]+)")
-  if not body then return nil end
-  local count = readFields(body)
-  local id = fields[ITEM_FIELD]
+  if type(link) ~= "string" then return nil end
+  local id, classic, count, rest = link:match(LINK_PATTERN)
+  id = id and tonumber(id)
   if not isWhole(id, 1) then return nil end
+  classic, count = tonumber(classic), tonumber(count)
 
   local suffix, bonuses = nil, 0
-  for i = BONUS_COUNT_FIELD + 1, count do
-    if fields[i] then
-      bonuses = bonuses + 1
-      if not isSuffix(suffix) then suffix = Links.bonusSuffix(fields[i]) end
-    end
+  if isWhole(count, 1) then
+    suffix, bonuses = readBonuses(rest, math.min(count, Links.MAX_BONUS))
   end
   if isSuffix(suffix) then return id, suffix, "bonus", bonuses end
-
-  local classic = count >= CLASSIC_SUFFIX_FIELD and fields[CLASSIC_SUFFIX_FIELD]
   if isSuffix(classic) then return id, classic, "classic", bonuses end
   return id, 0, nil, bonuses
 end

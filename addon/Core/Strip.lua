@@ -602,14 +602,18 @@ end
 
 local function countBid(book, group, entry, minBid, amount, increment)
   if minBid + amount + increment == 0 then return end
-  local name = entry.name .. leb128(minBid) .. leb128(amount) .. leb128(increment)
-  local row = group.byName[name]
+  -- Most entries have a single row, so only the further ones are given names.
+  local row, name = entry[1], nil
+  if row and (row.minBid ~= minBid or row.amount ~= amount or row.increment ~= increment) then
+    name = entry.name .. leb128(minBid) .. leb128(amount) .. leb128(increment)
+    row = group.byName[name]
+  end
   if row then
     row.count = row.count + 1
   elseif book.bidRows < Strip.MAX_BID_ROWS then
     row = { minBid = minBid, amount = amount, increment = increment, count = 1 }
-    group.byName[name], entry[#entry + 1] = row, row
-    book.bidRows = book.bidRows + 1
+    entry[#entry + 1], book.bidRows = row, book.bidRows + 1
+    if name then group.byName[name] = row end
   end
 end
 
@@ -743,7 +747,8 @@ end
 --- Returns `step(limit)`, which packs up to `limit` more groups, so that the work can be spread
 --- over frames. It answers false while groups are left, and at the end true, the transfer's bytes,
 --- the entry count and the auction count. There are no bytes for a book without entries, nor when
---- they went to `sink`. An error of the sink is raised by `step`.
+--- they went to `sink`. An error of the sink is raised by `step`. Nothing may be added to the book
+--- from here on.
 function Book:encoder(at, faction, complete, sink)
   local header = recordHeader(sink and KIND.streamedBook or KIND.book, at, faction, complete)
     .. u32(self.auctions) .. u32(self.entries)

@@ -154,6 +154,16 @@ describe("the game's throttle", function()
     assert.equal(0, requests)
   end)
 
+  it("is no longer polled once the player has searched", function()
+    openHouse({}, busy)
+    game:run(1)
+    game.globals.C_AuctionHouse.SearchForFavorites({})
+    game:run(11)
+    game.busy = false
+    game:run(5)
+    assert.equal(0, requests)
+  end)
+
   it("ends a request that it leaves unanswered, until a later one succeeds", function()
     openHouse({}, function(_, starting) starting.replicatedAt = 0 end)
     desktop:run(1)
@@ -174,6 +184,7 @@ describe("the game's throttle", function()
     end
     openHouse({})
     advanceTo("wait")
+    assert.same({ 600, NO_ANSWER }, { drop(), scanState().lastResult })
     game:closeHouse()
     for _, expected in ipairs({ 600, 1200, 2400, 3600 }) do
       assert.same({ expected, expected }, { drop(), drop() })

@@ -27,8 +27,8 @@ local function idleUpdates()
     spent * 1000 / UPDATES, allocated, UPDATES)
 end
 
---- Reads and packs a house; returns the milliseconds that took.
-local function scan(form, app, auctions)
+--- Reads and packs a house; returns { total, frames (sorted), bytes }, with times in milliseconds.
+local function scan(app, auctions)
   local game, ns = Addon.login({ app = app, auctions = auctions, profilerMs = nowMs })
   game:openHouse()
   collectgarbage("collect")
@@ -45,13 +45,20 @@ local function scan(form, app, auctions)
   local total = 0
   for _, spent in ipairs(frames) do total = total + spent end
   table.sort(frames)
+  return { total = total, frames = frames, bytes = ns.bulk.length }
+end
+
+local function bestScan(form, app, auctions)
+  local runs = { scan(app, auctions), scan(app, auctions), scan(app, auctions) }
+  table.sort(runs, function(a, b) return a.total < b.total end)
+  local total, frames, bytes = runs[1].total, runs[1].frames, runs[1].bytes
   report("%-8s %6d auctions: %5.0f ms in %3d frames, median %4.1f ms, worst %5.1f ms, %d bytes",
-    form, auctions, total, #frames, frames[math.ceil(#frames / 2)], frames[#frames], ns.bulk.length)
+    form, auctions, total, #frames, frames[math.ceil(#frames / 2)], frames[#frames], bytes)
   return total
 end
 
 local function scans(form, app)
-  local small, large = scan(form, app, 10000), scan(form, app, 100000)
+  local small, large = bestScan(form, app, 10000), bestScan(form, app, 100000)
   report("%-8s ten times the auctions take %.1f times as long", form, large / small)
 end
 
