@@ -1,8 +1,9 @@
-; The per-user installer. It needs no administrator, and never touches the settings.
+; The per-user installer. It needs no administrator, never touches the settings, and starts the
+; program when it is done.
 ;
-;   /PASSIVE   shows the progress, asks nothing, and starts the program afterwards
-;   /S         shows nothing
-;   /START     starts the program afterwards, with /S too
+;   /PASSIVE   shows the progress and asks nothing
+;   /S         shows nothing, and does not start the program
+;   /START     starts the program even with /S
 ;   /D=FOLDER  installs there; it comes last and takes no quotes
 ;
 ; The build defines VERSION, PROGRAM (the executable) and OUTPUT.
@@ -12,6 +13,7 @@ ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 AllowSkipFiles off
+AutoCloseWindow true
 
 !include FileFunc.nsh
 !include LogicLib.nsh
@@ -54,9 +56,6 @@ Var Start
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenPassive
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenPassive
-!define MUI_FINISHPAGE_RUN "${EXE}"
-!insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -99,7 +98,7 @@ Var Start
 
 Function .onInit
     !insertmacro ReadFlag /PASSIVE $Passive
-    StrCpy $Start $Passive
+    ${IfNotThen} ${Silent} ${|} StrCpy $Start 1 ${|}
     !insertmacro ReadFlag /START $Start
 FunctionEnd
 
@@ -122,7 +121,12 @@ Function .onInstFailed
     Call StartWhenAsked
 FunctionEnd
 
-Function ReplaceProgram
+Section "wait"
+    !insertmacro WaitForProgramToEnd
+SectionEnd
+
+; Written beside the old file and renamed over it, so that a full disk leaves a working program.
+Section "program" PROGRAM_SECTION
     SetOutPath "$INSTDIR"
     SetOverwrite try
     ClearErrors
@@ -134,9 +138,9 @@ Function ReplaceProgram
     ${EndIf}
     Delete "${EXE}.tmp"
     Abort "Couldn't write ${EXE}."
-FunctionEnd
+SectionEnd
 
-Function Register
+Section "registration"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortcut "${SHORTCUT}" "${EXE}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" DisplayName "${NAME}"
@@ -147,14 +151,8 @@ Function Register
     WriteRegStr HKCU "${UNINSTALL_KEY}" QuietUninstallString '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" NoModify 1
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" NoRepair 1
-    SectionGetSize 0 $0
+    SectionGetSize ${PROGRAM_SECTION} $0
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" EstimatedSize $0
-FunctionEnd
-
-Section
-    !insertmacro WaitForProgramToEnd
-    Call ReplaceProgram
-    Call Register
 SectionEnd
 
 Section Uninstall
