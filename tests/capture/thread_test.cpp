@@ -1,0 +1,117 @@
+#include "capture/thread.h"
+
+#include "base/text.h"
+#include "capture/fakes.h"
+
+namespace qvn::capture {
+namespace {
+
+using os::Rect;
+namespace painter = strip::painter;
+
+class CaptureThread : public testing::Test {
+protected:
+    /// Runs the thread's body here, through the clock's script, and shuts it down at `end`.
+    void run_until(Duration end, std::optional<SearchRect> search_rect = {}) {
+        clock.at(end, [this] { shutdown.send(true); });
+        run_capture(screen, clock, search_rect, snapshots, shutdown.subscribe());
+    }
+
+    /// Paints a frame every 100 ms from `start`, and returns when the last one has been shown.
+    Duration play(Duration start, const std::vector<strip::BulkFrame>& frames, std::uint16_t id) {
+        for (const auto& frame : frames) {
+            const strip::StripPayload payload{.seq = ++seq, .addon = {.transfer = id}};
+            clock.at(start, [=, this] { screen.canvas.paint(payload).paint(frame); });
+            start += 100ms;
+        }
+        return start;
+    }
+
+    void fail_a_tick() { screen.upcoming.emplace_back(fail("device removed")); }
+
+    std::ptrdiff_t times_logged(std::string_view part) const {
+        const std::string text = log.text();
+        return std::ranges::count_if(text::split(text, '\n'),
+                                     [&](std::string_view line) { return line.contains(part); });
+    }
+
+    test::LogCapture log;
+    test::ScriptedClock clock;
+    test::FakeScreen screen;
+    async::WatchSender<bool> shutdown;
+    async::WatchSender<CaptureSnapshot> snapshots;
+    std::optional<async::WatchReceiver<CaptureSnapshot>> reader = snapshots.subscribe();
+    std::uint8_t seq = 0;
+};
+
+TEST_F(CaptureThread, RetriesEveryFiveSecondsAndLogsAFailureOncePerOutage) {
+    const Error denied{"Access is denied. (0x80070005)"};
+    screen.refusal = denied;
+    clock.at(22s, [&] {
+        EXPECT_EQ(screen.opens, 5);
+        EXPECT_EQ(reader->get().capture_error, denied.message);
+        screen.refusal.reset();
+    });
+    clock.at(26s, [&] {
+        EXPECT_EQ(reader->get(), CaptureSnapshot{.session = 1});
+        screen.refusal = denied;
+        fail_a_tick();
+    });
+    run_until(40s, SearchRect{10, 20, 300, 50});
+
+    EXPECT_EQ(clock.elapsed(), 40s);
+    EXPECT_EQ(times_logged("WARN qvn::app::capture_task: capture unavailable: Access is denied. "
+                           "(0x80070005) search=(10, 20, 300, 50)"),
+              2);
+    EXPECT_EQ(times_logged("capturing the strip found_window=false search=(10, 20, 300, 50)"), 1);
+    EXPECT_EQ(times_logged("capture error, restarting: device removed"), 1);
+}
+
+TEST_F(CaptureThread, LooksForTheWindowOnlyWhileTheStripIsNotLive) {
+    clock.at(7s, [&] {
+        screen.game_window = Rect{600, 100, 1280, 200};
+        screen.canvas.paint(strip::StripPayload{}, {.x = 600, .y = 100, .cell = 4});
+    });
+    clock.at(9900ms, [&] { EXPECT_EQ(reader->get().strip, StripState::never); });
+    run_until(30s);
+
+    EXPECT_EQ(reader->get().strip, StripState::live);
+    EXPECT_EQ(reader->get().session, 2U);
+    EXPECT_EQ(screen.lookups, 4) << "two attempts, and the checks at 5 s and 10 s";
+    EXPECT_EQ(times_logged("found_window=true search=(600, 100, 1112, 164)"), 1);
+}
+
+TEST_F(CaptureThread, HandsOnABookOnceWheneverTheSessionRestartsAfterItsFirstPass) {
+    const auto book = painter::sample_book(200);
+    const auto transfer = painter::chunk_frames(9, painter::encode(book));
+    const auto stream = painter::stream_frames(9, book.at, painter::encode_streamed(book));
+    for (const auto& pass : {transfer, stream}) {
+        // Steps come every third tick, so one of these restarts falls before the book's step.
+        for (const Duration offset : {0ms, 40ms, 80ms}) {
+            const Duration start = clock.elapsed();
+            shutdown.send(false);
+            screen.wipe().paint(strip::StripPayload{});
+            const Duration last_frame = play(start + 200ms + offset, pass, 9) - 100ms;
+            clock.at(last_frame, [&] { clock.at(clock.elapsed() + 1ms, [&] { fail_a_tick(); }); });
+            run_until(play(last_frame + 200ms, pass, 9) + 1s);
+
+            EXPECT_EQ(reader->get().session, 2U);
+            EXPECT_EQ(reader->get().transfers.books_total, 1U);
+            EXPECT_THAT(reader->get().transfers.books.records(),
+                        testing::ElementsAre(testing::Pointee(book)));
+        }
+    }
+}
+
+TEST_F(CaptureThread, WakesReadersOnlyForAChangeAndEndsWithTheLastOfThem) {
+    clock.at(1s, [&] { EXPECT_TRUE(reader->changed().take()); });
+    clock.at(20s, [&] {
+        EXPECT_FALSE(reader->changed().take());
+        reader.reset();
+    });
+    run_until(1min);
+    EXPECT_EQ(clock.elapsed(), 20s);
+}
+
+}  // namespace
+}  // namespace qvn::capture
