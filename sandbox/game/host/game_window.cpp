@@ -35,8 +35,9 @@ GameWindow::GameWindow(Display* display, const char* title, Box box)
     XMapWindow(display_, window_);
 }
 
-// The server frees the window, the pen and the canvas with their connection.
+// The server frees the window and the canvas with their connection; the pen is partly ours.
 GameWindow::~GameWindow() {
+    XFreeGC(display_, pen_);
     XCloseDisplay(display_);
 }
 
