@@ -25,7 +25,7 @@ TEST(PricesFile, HasTheLayoutThatTheAddonReads) {
     const PriceRow next{2590, 31, std::nullopt, 3'579'000};
     const PriceRow no_such_item{from_parts(0, 1)};
     const PricesMarket horde{kHorde, 3579, 3000,
-                             2000,   7,    PriceRows({variant, next, linen, no_such_item})};
+                             2000,   7,    PriceRows({linen, next, no_such_item, variant})};
     const PricesMarket empty{kAlliance, -1, -1, -1, -1};
     const PricesMarket repeated{kHorde};
     const PricesMarket unknown{"forever.pvp.neutral.us"};

@@ -31,7 +31,7 @@ TEST(PriceTable, ASnapshotKeepsTheLastRowAndHistoryOfEachKey) {
          .at = kNoonMs + 999,
          .scan = -1,
          .rows = {{9, 1, 1, kNoonMs}, {4, 40, 2, kNoonMs + 5000}, {9, 90, none, 1}, {9, 0, 1, 2}},
-         .days = {{9, {{kDay - 1, 5}}}, {77, {{kDay, 5}}}, {9, {{kDay, 8}}}}},
+         .days = {{9, {{kDay - 1, 5}}}, {6, {{kDay, 5}}}, {9, {{kDay, 8}}}}},
         2500);
 
     EXPECT_EQ(std::tie(market.id, market.at, market.scan, market.book, market.day),

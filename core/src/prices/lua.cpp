@@ -1,7 +1,6 @@
 #include "prices/lua.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "base/overloaded.h"
@@ -39,16 +38,24 @@ Written write(std::string& out, bool flag, int) {
     return {};
 }
 
+void write_escaped(std::string& out, char c) {
+    if (c == '"' || c == '\\') {
+        out += {'\\', c};
+    } else {
+        // Always three digits, so that a digit that follows is not read as part of the escape.
+        out += fmt::format("\\{:03}", static_cast<unsigned char>(c));
+    }
+}
+
 Written write(std::string& out, const std::string& text, int) {
+    const auto needs_escape = [](char c) { return c < ' ' || c > '~' || c == '"' || c == '\\'; };
     out += '"';
-    for (const char c : cut_to_limit(text)) {
-        if (const auto byte = static_cast<unsigned char>(c); byte < ' ' || byte > '~') {
-            // Always three digits, so that a digit that follows is not read as part of the escape.
-            fmt::format_to(std::back_inserter(out), "\\{:03}", byte);
-        } else {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
+    for (std::string_view rest = cut_to_limit(text);;) {
+        const auto special = std::ranges::find_if(rest, needs_escape);
+        out += std::string_view(rest.begin(), special);
+        if (special == rest.end()) break;
+        write_escaped(out, *special);
+        rest = {special + 1, rest.end()};
     }
     out += '"';
     return {};

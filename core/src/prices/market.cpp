@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include "base/time.h"
@@ -42,13 +43,39 @@ bool take_reading(PriceRow& stored, const api::TableRow& row) {
     return true;
 }
 
-PriceRows valid_rows(std::span<const api::TableRow> listed) {
-    std::vector<PriceRow> rows;
-    rows.reserve(listed.size());
-    for (const api::TableRow& row : listed) {
-        if (is_valid(row)) take_reading(rows.emplace_back(PriceRow{.key = row.key}), row);
+/// The entries that pass `counts`, by key. Of those that share a key, only the last is kept.
+template <class Entry>
+std::vector<const Entry*> last_of_each_key(const std::vector<Entry>& entries, auto counts) {
+    std::vector<std::pair<std::uint64_t, const Entry*>> order;
+    order.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        if (counts(entry)) order.emplace_back(entry.key, &entry);
     }
-    return PriceRows(rows);
+    std::ranges::sort(order);
+
+    std::vector<const Entry*> kept;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const bool is_last = i + 1 == order.size() || order[i + 1].first != order[i].first;
+        if (is_last) kept.push_back(order[i].second);
+    }
+    return kept;
+}
+
+PriceRows rows_of(const api::Snapshot& snapshot, std::int64_t day) {
+    const auto readings = last_of_each_key(snapshot.rows, is_valid);
+    const auto histories = last_of_each_key(snapshot.days, [](const auto&) { return true; });
+
+    std::vector<PriceRow> rows;
+    rows.reserve(readings.size());
+    auto history = histories.begin();
+    for (const api::TableRow* reading : readings) {
+        PriceRow& row = rows.emplace_back(PriceRow{.key = reading->key});
+        take_reading(row, *reading);
+        for (; history != histories.end() && (*history)->key <= row.key; ++history) {
+            if ((*history)->key == row.key) row.week = row_history_stats(day, (*history)->points);
+        }
+    }
+    return PriceRows(std::move(rows));
 }
 
 /// The closes of the week that ends on `day`, oldest first; 0 for a day without one.
@@ -74,18 +101,13 @@ std::uint16_t point_of(std::uint64_t close, std::uint64_t highest) {
 
 PricesMarket market_from_answer(const api::Snapshot& snapshot,
                                 std::optional<std::int64_t> book_ms) {
-    PricesMarket market{.id = snapshot.market,
-                        .at = whole_seconds(snapshot.at),
-                        .scan = whole_seconds(snapshot.scan.value_or(0)),
-                        .book = whole_seconds(book_ms.value_or(0)),
-                        .day = whole<std::chrono::days>(snapshot.at),
-                        .rows = valid_rows(snapshot.rows)};
-    for (const auto& [key, history] : snapshot.days) {
-        if (PriceRow* row = market.rows.find(key)) {
-            row->week = row_history_stats(market.day, history);
-        }
-    }
-    return market;
+    const std::int64_t day = whole<std::chrono::days>(snapshot.at);
+    return {.id = snapshot.market,
+            .at = whole_seconds(snapshot.at),
+            .scan = whole_seconds(snapshot.scan.value_or(0)),
+            .book = whole_seconds(book_ms.value_or(0)),
+            .day = day,
+            .rows = rows_of(snapshot, day)};
 }
 
 bool apply_rows(PricesMarket& market, std::span<const api::TableRow> rows,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +20,5 @@ struct Pages {
 
 /// The rows that have a valid key, by item and then by variant.
 Pages paginate(const PricesMarket& market);
-
-/// Appends a row. Its item counts from `previous_item`, that of the row before it on the page.
-void encode_row(std::string& out, std::int64_t market_at,
-                std::optional<std::uint64_t> previous_item, const PriceRow& row);
-
-/// Appends a number: five bits a character, lowest first.
-void encode_number(std::string& out, std::uint64_t number);
 
 }  // namespace qvn::prices

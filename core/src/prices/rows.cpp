@@ -1,21 +1,6 @@
 #include "prices/rows.h"
 
-#include <utility>
-
 namespace qvn::prices {
-
-PriceRows::PriceRows(const std::vector<PriceRow>& rows) {
-    std::vector<std::pair<std::uint64_t, const PriceRow*>> order;
-    order.reserve(rows.size());
-    for (const PriceRow& row : rows) order.emplace_back(row.key, &row);
-    std::ranges::sort(order);
-
-    block_.reserve(rows.size());
-    for (const auto& [key, row] : order) {
-        if (!block_.empty() && block_.back().key == key) block_.pop_back();
-        block_.push_back(*row);
-    }
-}
 
 const PriceRow* PriceRows::find(std::uint64_t key) const {
     const auto row = std::ranges::lower_bound(block_, key, {}, &PriceRow::key);
@@ -24,12 +9,8 @@ const PriceRow* PriceRows::find(std::uint64_t key) const {
     return added == added_.end() ? nullptr : &added->second;
 }
 
-PriceRow* PriceRows::find(std::uint64_t key) {
-    return const_cast<PriceRow*>(std::as_const(*this).find(key));
-}
-
 PriceRow& PriceRows::operator[](std::uint64_t key) {
-    if (PriceRow* row = find(key)) return *row;
+    if (const PriceRow* row = find(key)) return const_cast<PriceRow&>(*row);
     return added_[key] = {.key = key};
 }
 

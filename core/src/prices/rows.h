@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace qvn::prices {
@@ -66,14 +67,13 @@ class PriceRows {
 public:
     PriceRows() = default;
 
-    /// Takes rows in any order. Of those that share a key, the last one stays.
-    explicit PriceRows(const std::vector<PriceRow>& rows);
+    /// The keys must strictly ascend.
+    explicit PriceRows(std::vector<PriceRow> rows) : block_(std::move(rows)) {}
 
     std::size_t size() const { return block_.size() + added_.size(); }
 
     /// Null when the key has no row.
     const PriceRow* find(std::uint64_t key) const;
-    PriceRow* find(std::uint64_t key);
 
     /// The key's row, which is added blank when there is none.
     PriceRow& operator[](std::uint64_t key);
