@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,7 @@ namespace {
 constexpr std::int64_t kDay = 20'000;
 constexpr std::int64_t kAtMs = kDay * 86'400'000;
 
-/// Keys in no order, a quarter of them variants, each with a week of closes.
+/// Items in order, a quarter of them variants, each with a week of closes.
 api::Snapshot snapshot_of(std::string id, std::int64_t keys) {
     std::mt19937_64 random(id.size());
     api::Snapshot snapshot{.market = std::move(id), .at = kAtMs};
@@ -28,8 +29,6 @@ api::Snapshot snapshot_of(std::string id, std::int64_t keys) {
         }
         snapshot.days.push_back({key, std::move(closes)});
     }
-    std::ranges::shuffle(snapshot.rows, random);
-    std::ranges::shuffle(snapshot.days, random);
     return snapshot;
 }
 
@@ -49,7 +48,8 @@ BENCHMARK(snapshots_to_text)->Arg(7'500)->Arg(30'000)->Arg(120'000)->Unit(benchm
 void merge_a_change(benchmark::State& state) {
     const auto snapshot = snapshot_of("forever.normal.horde.us", state.range());
     PricesMarket market = market_from_answer(snapshot);
-    std::vector change(snapshot.rows.begin(), snapshot.rows.begin() + 100);
+    std::vector<api::TableRow> change;
+    std::ranges::sample(snapshot.rows, std::back_inserter(change), 100, std::mt19937_64());
     for (auto _ : state) {
         for (api::TableRow& row : change) ++row.at;
         for (api::TableRow& row : std::span(change).first(10)) row.key += strip::item_key::kBase;
