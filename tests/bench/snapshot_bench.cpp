@@ -1,0 +1,147 @@
+// Reading a large snapshot into records, beside two general JSON libraries doing the same.
+
+#include <cstdlib>
+#include <random>
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <simdjson.h>
+
+#include "api/records/prices.h"
+
+namespace qvn::api {
+namespace {
+
+constexpr int kKeys = 100'000;
+constexpr int kDays = 7;
+
+/// Prices and quantities have unpredictable lengths, as real ones do.
+std::string make_snapshot() {
+    std::mt19937_64 next;
+    const auto price = [&] { return 1 + next() % (std::uint64_t{64} << next() % 20); };
+    const auto quantity = [&] {
+        return next() % 10 == 0 ? "null" : std::to_string(1 + next() % (4 << next() % 10));
+    };
+
+    std::vector<std::string> rows;
+    std::vector<std::string> days;
+    for (std::uint64_t item = 1; item <= kKeys; ++item) {
+        const std::uint64_t key = next() % 5 == 0 ? item + (next() % 4000 << 31) : item;
+        rows.push_back(fmt::format("[{},{},{},{}]", key, price(), quantity(),
+                                   1'790'000'000'000 + next() % 86'400'000));
+        std::vector<std::string> points;
+        for (int day = 20'710; day < 20'710 + kDays; ++day) {
+            points.push_back(fmt::format("[{},{},{}]", day, price(), quantity()));
+        }
+        days.push_back(fmt::format("[{},[{}]]", key, fmt::join(points, ",")));
+    }
+    return fmt::format(
+        R"({{"v":1,"market":"m","at":1790086400000,"scan":2,"rows":[{}],"days":[{}],"now":3}})",
+        fmt::join(rows, ","), fmt::join(days, ","));
+}
+
+const simdjson::padded_string& body() {
+    static const simdjson::padded_string text(make_snapshot());
+    return text;
+}
+
+Snapshot with_ours() {
+    return client::parse_snapshot(body()).value();
+}
+
+Snapshot with_rapidjson() {
+    rapidjson::Document document;
+    document.Parse(body().data());
+    const auto quantity = [](const rapidjson::Value& value) {
+        return value.IsNull() ? std::nullopt : std::optional(value.GetUint());
+    };
+
+    Snapshot snapshot{.v = document["v"].GetUint(),
+                      .market = document["market"].GetString(),
+                      .at = document["at"].GetInt64(),
+                      .scan = document["scan"].GetInt64(),
+                      .now = document["now"].GetInt64()};
+    snapshot.rows.reserve(document["rows"].Size());
+    for (const auto& row : document["rows"].GetArray()) {
+        snapshot.rows.push_back({row[0].GetUint64(),
+                                 row[1].IsNull() ? std::nullopt : std::optional(row[1].GetUint64()),
+                                 quantity(row[2]), row[3].GetInt64()});
+    }
+    snapshot.days.reserve(document["days"].Size());
+    for (const auto& history : document["days"].GetArray()) {
+        DayEntry& entry = snapshot.days.emplace_back(history[0].GetUint64());
+        entry.points.reserve(history[1].Size());
+        for (const auto& point : history[1].GetArray()) {
+            entry.points.push_back({point[0].GetInt64(), point[1].GetUint64(), quantity(point[2])});
+        }
+    }
+    return snapshot;
+}
+
+/// Takes the elements of a simdjson array in order, which is its quickest way.
+class Elements {
+public:
+    explicit Elements(simdjson::dom::array array) : at_(array.begin()) {}
+
+    template <class T>
+    T take() {
+        return T(*at_++);
+    }
+
+    template <class T>
+    std::optional<T> take_optional() {
+        const simdjson::dom::element element = *at_++;
+        if (element.is_null()) return std::nullopt;
+        return static_cast<T>(std::uint64_t{element});
+    }
+
+private:
+    simdjson::dom::array::iterator at_;
+};
+
+Snapshot with_simdjson() {
+    using simdjson::dom::array;
+    simdjson::dom::parser parser;
+    const simdjson::dom::element document = parser.parse(body());
+
+    Snapshot snapshot{.v = static_cast<std::uint32_t>(std::uint64_t{document["v"]}),
+                      .market = std::string(document["market"].get_string().value()),
+                      .at = document["at"],
+                      .scan = std::int64_t{document["scan"]},
+                      .now = document["now"]};
+    const array rows = document["rows"];
+    snapshot.rows.reserve(rows.size());
+    for (const array values : rows) {
+        Elements row(values);
+        snapshot.rows.push_back({row.take<std::uint64_t>(), row.take_optional<std::uint64_t>(),
+                                 row.take_optional<std::uint32_t>(), row.take<std::int64_t>()});
+    }
+    const array days = document["days"];
+    snapshot.days.reserve(days.size());
+    for (const array pair : days) {
+        Elements history(pair);
+        DayEntry& entry = snapshot.days.emplace_back(history.take<std::uint64_t>());
+        const auto points = history.take<array>();
+        entry.points.reserve(points.size());
+        for (const array values : points) {
+            Elements point(values);
+            entry.points.push_back({point.take<std::int64_t>(), point.take<std::uint64_t>(),
+                                    point.take_optional<std::uint32_t>()});
+        }
+    }
+    return snapshot;
+}
+
+void read_snapshot(benchmark::State& state, Snapshot (*read)()) {
+    if (read() != with_ours()) std::abort();
+    for (auto _ : state) benchmark::DoNotOptimize(read());
+    state.SetBytesProcessed(state.iterations() * body().size());
+    state.counters["MB"] = static_cast<double>(body().size()) / 1e6;
+}
+
+BENCHMARK_CAPTURE(read_snapshot, ours, with_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_snapshot, rapidjson, with_rapidjson)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_snapshot, simdjson, with_simdjson)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qvn::api
