@@ -156,10 +156,36 @@ std::vector<BidRow> read_sidecar(Reader& in) {
     return rows;
 }
 
-/// Whether the entries have enough auctions for the rows, which are in order. A plain book may
-/// list one entry several times; a row then draws on the smallest of them that is large enough.
-bool entries_cover(std::vector<BookEntry> entries, const std::vector<BidRow>& rows) {
-    std::ranges::sort(entries, {}, [](const BookEntry& entry) { return identity(entry); });
+/// Entries arrive ordered by item first, where bid rows go by the key as a number. Moving each
+/// key's run as one is much faster than sorting them singly.
+template <class T>
+std::vector<T> by_numeric_key(const std::vector<T>& list) {
+    std::vector<std::pair<std::uint64_t, std::span<const T>>> runs;
+    for (auto first = list.begin(); first != list.end();) {
+        const auto last =
+            std::find_if(first, list.end(), [&](auto& it) { return it.key != first->key; });
+        runs.emplace_back(first->key, std::span(first, last));
+        first = last;
+    }
+    std::ranges::sort(runs, {}, [](const auto& run) { return run.first; });
+
+    std::vector<T> sorted;
+    sorted.reserve(list.size());
+    for (const auto& [key, run] : runs) sorted.insert(sorted.end(), run.begin(), run.end());
+    return sorted;
+}
+
+/// A plain book need not order the entries of one price, though the addon does.
+std::vector<BookEntry> in_bid_order(const std::vector<BookEntry>& entries) {
+    const auto order = identity<BookEntry>;
+    auto sorted = by_numeric_key(entries);
+    if (!std::ranges::is_sorted(sorted, {}, order)) std::ranges::sort(sorted, {}, order);
+    return sorted;
+}
+
+/// Whether the entries have enough auctions for the rows; both are in bid order. A plain book may
+/// list one entry several times, and a row then draws on the smallest that is large enough.
+bool entries_cover(const std::vector<BookEntry>& entries, const std::vector<BidRow>& rows) {
     auto entry = entries.begin();
     std::multiset<std::uint32_t> unclaimed;
     for (auto row = rows.begin(); row != rows.end(); ++row) {
@@ -182,14 +208,14 @@ std::optional<DecodedBook> decode_with_sidecar(ByteView bytes) {
     auto book = GroupReader(in.take(in.u32()), TransferKind::Book).read();
     if (!book) return std::nullopt;
     book->bid_rows = read_sidecar(in);
-    if (!in.finished() || !entries_cover(book->entries, *book->bid_rows)) return std::nullopt;
+    if (!in.finished() || !entries_cover(in_bid_order(book->entries), *book->bid_rows))
+        return std::nullopt;
     return book;
 }
 
 std::optional<DecodedBook> decode_streamed(ByteView bytes) {
     auto book = GroupReader(bytes, TransferKind::StreamedBook).read();
-    // Each key's rows arrive in order, but the keys by item first, where rows go by their number.
-    if (book) std::ranges::sort(*book->bid_rows, {}, bid_order);
+    if (book) book->bid_rows = by_numeric_key(*book->bid_rows);
     return book;
 }
 
