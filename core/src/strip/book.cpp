@@ -208,8 +208,9 @@ std::optional<DecodedBook> decode_with_sidecar(ByteView bytes) {
     auto book = GroupReader(in.take(in.u32()), TransferKind::Book).read();
     if (!book) return std::nullopt;
     book->bid_rows = read_sidecar(in);
-    if (!in.finished() || !entries_cover(in_bid_order(book->entries), *book->bid_rows))
+    if (!in.finished() || !entries_cover(in_bid_order(book->entries), *book->bid_rows)) {
         return std::nullopt;
+    }
     return book;
 }
 

@@ -1,0 +1,241 @@
+#include "strip/stream.h"
+
+#include "strip/painter/encoder.h"
+#include "support/support.h"
+
+namespace qvn::strip::stream {
+namespace {
+
+using namespace painter;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Ids = std::vector<std::uint16_t>;
+
+constexpr std::uint32_t kAt = 1'800'000'000;
+
+/// Bytes that pass for a streamed book of `kAt`.
+Bytes content(std::size_t size) {
+    Bytes bytes = Writer().u8(7).u32(kAt);
+    while (bytes.size() < size) bytes.push_back(bytes.size() % 251);
+    return bytes;
+}
+
+class Reassembly : public testing::Test {
+protected:
+    void push(const BulkFrame& frame) { push_bulk_frame(state, frame, now); }
+
+    void push(const std::vector<BulkFrame>& frames) {
+        for (const BulkFrame& frame : frames) push(frame);
+    }
+
+    /// What has completed since the last call.
+    std::vector<Bytes> delivered() {
+        std::vector<Bytes> all;
+        for (const auto& transfer : std::exchange(state.completed, {}))
+            all.push_back(*transfer.bytes);
+        return all;
+    }
+
+    StreamState state;
+    Instant now;
+};
+
+class Transfer : public Reassembly {
+protected:
+    std::optional<TransferProgress> progress() { return transfer_progress(state.transfers, now); }
+
+    const Bytes bytes = content(2 * kChunkBytes + 1);
+    const std::vector<BulkFrame> pass = chunk_frames(1, bytes);
+};
+
+TEST_F(Transfer, CompletesOnceFromWhicheverPassBringsTheMissingChunk) {
+    push({pass[2], pass[2], pass[1]});
+    EXPECT_EQ(progress(), (TransferProgress{2, 3}));
+    push(pass);
+    push(pass);
+    EXPECT_THAT(delivered(), ElementsAre(bytes));
+    EXPECT_FALSE(progress());
+}
+
+TEST_F(Transfer, StartsAgainAfterAWrongChecksum) {
+    auto damaged = pass;
+    damaged[1].data[5] ^= 1;
+    push(damaged);
+    EXPECT_THAT(delivered(), IsEmpty());
+    push(pass);
+    EXPECT_THAT(delivered(), ElementsAre(bytes));
+}
+
+TEST_F(Transfer, ExpiresTwoMinutesAfterItsLastNewChunk) {
+    push(pass[0]);
+    now += 119s;
+    push(pass[1]);
+    now += 120s - 1ns;
+    push(pass[1]);
+    EXPECT_EQ(progress(), (TransferProgress{2, 3}));
+    now += 1ns;
+    EXPECT_FALSE(progress());
+    push(pass[2]);
+    EXPECT_EQ(progress(), (TransferProgress{1, 3}));
+}
+
+TEST_F(Transfer, GivesWayToAnotherWithItsId) {
+    push({pass[0], pass[1], chunk_frames(1, content(2000))[0], pass[2]});
+    EXPECT_THAT(delivered(), IsEmpty());
+    EXPECT_EQ(progress(), (TransferProgress{1, 3}));
+}
+
+TEST_F(Transfer, AFifthEvictsTheOneThatWaitedLongest) {
+    const auto push_later = [&](std::uint16_t id, int index) {
+        now += 1s;
+        push(chunk_frames(id, bytes)[index]);
+    };
+    for (const std::uint16_t id : Ids{1, 2, 3, 4}) push_later(id, 0);
+    push_later(1, 1);
+    EXPECT_EQ(progress(), (TransferProgress{2, 3}));
+    push_later(5, 0);
+
+    for (const std::uint16_t id : Ids{1, 3, 4, 5, 2}) {
+        push_later(id, 1);
+        push_later(id, 2);
+        EXPECT_EQ(delivered().size(), id == 2 ? 0U : 1U) << id;
+    }
+}
+
+TEST_F(Transfer, TheLastFourAreKeptAndTheLastSixteenRemembered) {
+    for (std::uint16_t id = 1; id <= 17; ++id) push(chunk_frames(id, content(5)));
+    push(chunk_frames(2, content(5)));
+    EXPECT_EQ(state.serial, 17U);
+    push(chunk_frames(1, content(5)));
+
+    const auto serial = [](int value) { return testing::Field(&CompletedTransfer::serial, value); };
+    EXPECT_THAT(state.completed, ElementsAre(serial(15), serial(16), serial(17), serial(18)));
+}
+
+class Stream : public Reassembly {
+protected:
+    static BulkFrame message(const Bytes& body) { return stream_frame(1, kAt, body); }
+
+    static BulkFrame fragment(int number, std::size_t size) {
+        return message(Writer().u8(0).u16(number).append(Bytes(size)));
+    }
+
+    static BulkFrame manifest(int count, int length, int kind = 7) {
+        return message(Writer().u8(1).u16(count).u32(length).u32(0).u8(kind));
+    }
+
+    std::optional<TransferProgress> progress() { return stream_progress(state.streams, now); }
+
+    void main_strip_names(std::uint16_t transfer) {
+        note_frame(state, NewFrame{.payload = {.addon = {.transfer = transfer}}}, now);
+    }
+
+    const Bytes book = content(2 * 1506 + 10);
+    const std::vector<BulkFrame> pass = stream_frames(1, kAt, book);
+};
+
+TEST_F(Stream, CompletesOnceInAnyOrder) {
+    push({pass[2], pass[2]});
+    EXPECT_EQ(progress(), (TransferProgress{1, 0}));
+    push({pass[3], pass[0], pass[3]});
+    EXPECT_EQ(progress(), (TransferProgress{2, 3}));
+    push(pass);
+    push(pass);
+    EXPECT_THAT(delivered(), ElementsAre(book));
+    EXPECT_FALSE(progress());
+
+    const Bytes whole_fragments = content(2 * 1506);
+    push(stream_frames(2, kAt, whole_fragments));
+    EXPECT_THAT(delivered(), ElementsAre(whole_fragments));
+}
+
+TEST_F(Stream, IgnoresFramesThatCannotBeToldToBeItsOwn) {
+    BulkFrame damaged = message({2});
+    damaged.sum ^= 1;
+    push({pass[0], damaged, message({}), stream_frame(1, kAt + 1, Bytes{2})});
+    push(stream_frames(0, kAt, book));
+    push({pass[1], pass[2], pass[3]});
+    EXPECT_THAT(delivered(), ElementsAre(book));
+}
+
+TEST_F(Stream, IsClosedForTwoMinutesByAnAbortOrAContradiction) {
+    const std::map<std::string, std::vector<BulkFrame>> cases = {
+        {"abort", {pass[0], message({2})}},
+        {"abort before the start", {message({2})}},
+        {"unknown message", {message({3, 0, 0, 0})}},
+        {"empty fragment", {fragment(0, 0)}},
+        {"fragment beyond the limit", {fragment(4096, 1506)}},
+        {"changed fragment", {pass[0], fragment(0, 1506)}},
+        {"fragment beyond the manifest", {pass[3], fragment(3, 1506)}},
+        {"manifest below a fragment", {fragment(3, 1506), pass[3]}},
+        {"short fragment", {pass[3], fragment(1, 1505)}},
+        {"long last fragment", {fragment(2, 11), pass[3]}},
+        {"changed manifest", {pass[3], manifest(3, 3022)}},
+        {"empty manifest", {manifest(0, 0)}},
+        {"manifest beyond the limit", {manifest(4097, 4097 * 1506)}},
+        {"miscounted manifest", {manifest(3, 2 * 1506)}},
+        {"manifest of another kind", {manifest(3, 3022, 5)}},
+        {"long manifest", {message(Writer().u8(1).u16(3).u32(3022).u32(0).u8(7).u8(0))}},
+        {"wrong checksum", {pass[0], pass[1], pass[2], manifest(3, 3022)}},
+        {"no streamed book", stream_frames(1, kAt, Writer().u8(3).u32(kAt).bytes())},
+        {"book of another time", stream_frames(1, kAt, Writer().u8(7).u32(kAt + 1).bytes())},
+        {"book without a time", stream_frames(1, kAt, Bytes{7})},
+    };
+    for (const auto& [name, frames] : cases) {
+        SCOPED_TRACE(name);
+        state = {};
+        push(frames);
+        EXPECT_FALSE(progress());
+        now += 120s - 1ns;
+        push(pass);
+        EXPECT_THAT(delivered(), IsEmpty());
+        now += 1ns;
+        push(pass);
+        EXPECT_THAT(delivered(), ElementsAre(book));
+    }
+}
+
+TEST_F(Stream, AThirdClosesTheOneThatWaitedLongest) {
+    for (const std::uint16_t id : Ids{1, 2, 1, 3}) {
+        now += 1s;
+        push(stream_frames(id, kAt, book)[0]);
+    }
+    for (const std::uint16_t id : Ids{1, 2, 3}) {
+        push(stream_frames(id, kAt, book));
+        EXPECT_EQ(delivered().size(), id == 2 ? 0U : 1U) << id;
+    }
+}
+
+TEST_F(Stream, IsClosedWhenTheMainStripStopsNamingItForTwoSeconds) {
+    push(pass[0]);
+    main_strip_names(0);
+    now += 1s;
+    main_strip_names(1);
+    main_strip_names(9);
+    now += 2s - 1ns;
+    note_frame(state, SameFrame{}, now);
+    EXPECT_EQ(state.last_good, now);
+
+    now += 1ns;
+    note_frame(state, NoStrip{}, now);
+    note_frame(state, FrameError{}, now);
+    EXPECT_EQ(state.last_good, now - 1ns);
+    EXPECT_TRUE(progress());
+
+    note_frame(state, SameFrame{}, now);
+    push(pass);
+    EXPECT_FALSE(progress());
+    EXPECT_THAT(delivered(), IsEmpty());
+}
+
+TEST_F(Stream, IsForgottenButNotClosedAfterTwoSilentMinutes) {
+    push({pass[0], pass[1]});
+    now += 120s;
+    EXPECT_FALSE(progress());
+    main_strip_names(1);
+    push(pass[2]);
+    EXPECT_EQ(progress(), (TransferProgress{1, 0}));
+}
+
+}  // namespace
+}  // namespace qvn::strip::stream
