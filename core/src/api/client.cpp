@@ -130,10 +130,8 @@ Call<ItemsFile> ServiceClient::items(const ServiceBase& base) const {
 }
 
 Call<UploadAnswer> ServiceClient::upload_book(const ServiceBase& base, std::string_view token,
-                                              const BookUpload& book) const {
-    const auto job = [&] { return gzip::gzip(book.serialize()); };
-    std::string body = CO_TRY(as_call(co_await runtime_.blocking(job)));
-    net::Request request = post(url(base, {"api", "v1", "ah", "books"}), std::move(body));
+                                              const PackedBook& book) const {
+    net::Request request = post(url(base, {"api", "v1", "ah", "books"}), book.gzip);
     request.headers.set("Content-Encoding", "gzip");
     co_return co_await read_json(with_token(std::move(request), token), parse_upload_answer);
 }

@@ -51,7 +51,7 @@ public:
     Call<ItemsFile> items(const ServiceBase& base) const;
 
     Call<UploadAnswer> upload_book(const ServiceBase& base, std::string_view token,
-                                   const BookUpload& book) const;
+                                   const PackedBook& book) const;
     Call<SeenAnswer> upload_seen(const ServiceBase& base, std::string_view token,
                                  const NameBatch& batch) const;
 

@@ -43,6 +43,13 @@ Result<T> context(Result<T> result, fmt::format_string<Args...> doing, Args&&...
     return std::unexpected(result.error().context(doing, std::forward<Args>(args)...));
 }
 
+/// The outer failure, or else the inner result.
+template <class T>
+Result<T> flatten(Result<Result<T>> nested) {
+    if (!nested) return std::unexpected(std::move(nested).error());
+    return *std::move(nested);
+}
+
 }  // namespace qvn
 
 template <>

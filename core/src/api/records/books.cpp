@@ -1,5 +1,6 @@
 #include "api/records/books.h"
 
+#include "api/gzip.h"
 #include "api/json/read.h"
 #include "api/json/write.h"
 
@@ -50,6 +51,10 @@ namespace qvn::api {
 
 std::string BookUpload::serialize() const {
     return json::write(*this);
+}
+
+PackedBook BookUpload::pack() const {
+    return {market, at, gzip::gzip(serialize())};
 }
 
 std::string serialize_index(const BookIndex& index) {

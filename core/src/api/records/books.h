@@ -13,6 +13,14 @@
 /// Order books, as they are uploaded and as the queue stores them. Times are Unix milliseconds.
 namespace qvn::api {
 
+/// A `BookUpload` as it is both stored and sent. It is compressed once, and takes a tenth of the
+/// memory.
+struct PackedBook {
+    std::string market;
+    std::int64_t at = 0;
+    std::string gzip;  ///< Of the book's JSON.
+};
+
 struct BookUpload {
     std::string market;
     std::int64_t at = 0;
@@ -21,8 +29,10 @@ struct BookUpload {
     std::vector<strip::BookEntry> entries;
     std::optional<std::vector<strip::BidRow>> bid_entries;  ///< None is not the same as empty.
 
-    /// The JSON of both the upload and the stored file, before gzip.
     std::string serialize() const;
+
+    /// Takes a while for a large book.
+    PackedBook pack() const;
 
     bool operator==(const BookUpload&) const = default;
 };

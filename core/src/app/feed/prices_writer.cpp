@@ -1,0 +1,87 @@
+#include "app/feed/prices_writer.h"
+
+#include <algorithm>
+
+#include "app/status_updates.h"
+#include "prices/app_addon.h"
+#include "prices/file.h"
+
+namespace qvn::app::feed {
+namespace {
+
+constexpr Duration kWritePause = 60s;
+constexpr Duration kPauseAfterFailure = 5s;
+constexpr Duration kPauseWithoutInstall = 3s;
+
+prices::PricesFile prices_file(const App& app, const FeedState& state) {
+    const Config config = app.config();
+    const auto& [on, book, live, stale_minutes] = config.scan;
+    const std::uint32_t stale_seconds = std::clamp(stale_minutes, 5u, 240u) * 60;
+
+    prices::PricesFile file{
+        .at = app.clock.now_ms() / 1000,
+        .src = prices::PricesFile::Source::app,
+        .server = state.base.host,
+        .env = state.env,
+        .ruleset = config.ruleset,
+        .settings = {{.scan = on, .book = book, .live = live, .stale = stale_seconds}},
+    };
+    for (const Market& market : state.markets) {
+        if (market.table) file.markets.emplace_back(*market.table);
+    }
+    return file;
+}
+
+std::vector<FeedMarket> summary(const prices::PricesFile& file) {
+    std::vector<FeedMarket> markets;
+    for (const prices::PricesMarket& table : file.markets) {
+        markets.push_back({table.id, table.at, table.scan, table.rows.size()});
+    }
+    return markets;
+}
+
+Result<void> store(const Path& addons, std::string_view version, std::string_view text) {
+    TRY(prices::lua::ensure_app_addon(addons, version));
+    TRY(prices::lua::write_app_prices(addons, text));
+    return {};
+}
+
+}  // namespace
+
+Task<> PricesWriter::write_if_due(FeedState& state) {
+    if (!state.dirty || app_.clock.now() < next_attempt_) co_return;
+    const Duration pause = co_await write(state);
+    next_attempt_ = app_.clock.now() + pause;
+}
+
+Task<Duration> PricesWriter::write(FeedState& state) {
+    const std::optional<Path> addons = addons_dir_.get();
+    no_install_ = !addons;
+    if (!addons) {
+        set_feed_error(app_, "no WoW install found yet: nothing to write the prices into");
+        co_return kPauseWithoutInstall;
+    }
+
+    const prices::PricesFile file = prices_file(app_, state);
+    const auto text = prices::render_file(file, prices::kAppGlobal);
+    if (!text) {
+        // The same tables would fail again; their next change tries anew.
+        set_feed_error(app_, fmt::format("the prices file: {}", text.error()));
+        state.dirty = false;
+        co_return Duration::zero();
+    }
+
+    const Path path = prices::lua::app_prices_path(*addons);
+    const auto job = co_await app_.runtime.blocking(
+        [&] { return context(store(*addons, app_.version, *text), "writing {}", path); });
+    if (const auto stored = flatten(job); !stored) {
+        set_feed_error(app_, stored.error().message);
+        co_return kPauseAfterFailure;
+    }
+
+    state.dirty = false;
+    set_feed_written(app_, summary(file), path, state.refresh_error);
+    co_return kWritePause;
+}
+
+}  // namespace qvn::app::feed

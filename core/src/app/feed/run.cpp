@@ -1,0 +1,182 @@
+#include "app/feed/run.h"
+
+#include <algorithm>
+
+#include "app/feed/source.h"
+#include "app/feed/sync.h"
+#include "app/status_updates.h"
+#include "base/log.h"
+#include "prices/schedule.h"
+
+namespace qvn::app::feed {
+namespace {
+
+constexpr Logger kLog{"qvn::app::feed"};
+constexpr std::size_t kEventCapacity = 64;
+constexpr Millis kRefreshRetryPause = 5min;
+
+FeedState initial_state(const App& app) {
+    const Config config = app.config();
+    FeedState state{.base = api::client::service_base(config)};
+    state.token = app.tokens->load(state.base);
+    for (const auto [faction, ruleset] : market_pairs(config.ruleset)) {
+        state.markets.push_back({.id = market_id(faction, ruleset)});
+    }
+    return state;
+}
+
+std::optional<std::int64_t> book_time(const api::ApiResult<api::MarketsAnswer>& list,
+                                      const std::string& market) {
+    if (!list) return std::nullopt;
+    const auto found = std::ranges::find(list->markets, market, &api::MarketSummary::market);
+    return found == list->markets.end() ? std::nullopt : found->book;
+}
+
+}  // namespace
+
+Run::Run(std::shared_ptr<App> app)
+    : app_(std::move(app)), state_(initial_state(*app_)), writer_(*app_), events_(kEventCapacity) {}
+
+Run::~Run() {
+    stop_live_.send(true);
+    set_live_connected(*app_, false);
+}
+
+Task<Run::End> Run::follow(async::TickReceiver& settings) {
+    set_server(*app_, state_.base, state_.token.has_value());
+    adopt(co_await introduce());
+    co_await refresh();
+
+    for (async::Clock& clock = app_->clock;;) {
+        co_await writer_.write_if_due(state_);
+
+        enum class Wake { refresh, write, install, event, settings };
+        const Wake wake = co_await async::select<Wake>(
+            clock.after(prices::delay_until(next_refresh_, clock.now_ms())),
+            async::only_if(state_.dirty, writer_.due()), writer_.install_found(), events_.ready(),
+            settings.changed());
+        if (wake == Wake::settings) co_return End::restart;
+        if (wake == Wake::install) writer_.make_due();
+        if (wake == Wake::event) {
+            if (const auto end = co_await handle(*events_.receive())) co_return *end;
+        }
+        if (clock.now_ms() < next_refresh_) continue;
+
+        // At login the program is often up before the network is.
+        if (!introduced_) {
+            if (const Introduction again = co_await introduce(); again.complete) adopt(again);
+        }
+        co_await refresh();
+    }
+}
+
+Task<Run::Introduction> Run::introduce() {
+    const api::ServiceClient& client = app_->web_client;
+    Introduction introduction;
+
+    const auto config = co_await client.config(state_.base);
+    if (config) {
+        introduction.env = config->env;
+        introduction.cdn = source::cdn_base(config->cdn_base);
+    } else {
+        set_server_error_config(*app_, config.error());
+    }
+
+    auto me = co_await client.me(state_.base, state_.token);
+    introduction.complete = config && me;
+    if (!me && me.error().status == 401 && state_.token) {
+        set_token_refused(*app_, true);
+        me = co_await client.me(state_.base, std::nullopt);
+    } else if (!me) {
+        set_server_error_me(*app_, me.error());
+    }
+    if (me) introduction.me = *std::move(me);
+    co_return introduction;
+}
+
+void Run::adopt(const Introduction& introduction) {
+    const auto& [env, cdn, me, complete] = introduction;
+    state_.env = env;
+    state_.cdn = cdn;
+    introduced_ = complete;
+    if (complete) clear_server_error(*app_);
+
+    const bool goes_live =
+        !state_.live_mode && state_.token && me && prices::has_live_features(me->features);
+    state_.live_mode = state_.live_mode || goes_live;
+    apply_server_config(*app_, env, me, state_.live_mode, cdn);
+    if (!goes_live) return;
+
+    for (const Market& market : state_.markets) {
+        app_->runtime.spawn(live::run(app_, {state_.base, *state_.token, market.id,
+                                             events_.sender(), stop_live_.subscribe()}));
+    }
+}
+
+Task<> Run::refresh() {
+    const auto list = co_await app_->web_client.markets(state_.base, state_.token);
+    if (!list) kLog.debug("feed: GET /api/v1/ah: {}", list.error());
+
+    state_.refresh_error.reset();
+    for (Market& market : state_.markets)
+        co_await refresh_market(market, book_time(list, market.id));
+
+    const std::int64_t now = app_->clock.now_ms();
+    if (state_.refresh_error) {
+        next_refresh_ = now + kRefreshRetryPause.count();
+    } else {
+        set_feed_error(*app_, std::nullopt);
+        next_refresh_ = prices::next_hourly_check(now);
+    }
+}
+
+Task<> Run::refresh_market(Market& market, std::optional<std::int64_t> book_time) {
+    const api::ServiceClient& client = app_->web_client;
+    if (const auto loaded = co_await source::load_snapshot(client, state_, market.id)) {
+        set_feed_via(*app_, loaded->via);
+        market.table = prices::market_from_answer(loaded->snapshot, book_time);
+        market.since = loaded->snapshot.at;
+        state_.dirty = true;
+    } else {
+        kLog.info("feed: the snapshot of {} from {}: {}", market.id, state_.base.host,
+                  loaded.error());
+        state_.refresh_error = fmt::format("{}: {}", market.id, loaded.error());
+        co_return set_feed_error(*app_, state_.refresh_error);
+    }
+    if (!state_.live_mode) co_return;
+
+    // A snapshot is up to an hour old, and does not say which changes it holds.
+    market.live.applied.reset();
+    if (market.live.target != 0) {
+        co_await sync_market(client, state_, market);
+    } else {
+        co_await fetch_table(client, state_, market);
+    }
+}
+
+Task<std::optional<Run::End>> Run::handle(live::LiveEvent event) {
+    if (std::holds_alternative<live::Roles>(event)) co_return End::restart;
+    if (std::holds_alternative<live::Refused>(event)) co_return End::refused;
+
+    if (auto* const hello = std::get_if<live::Hello>(&event)) {
+        co_await announce(hello->market,
+                          {hello->seq, hello->checkpoint, std::move(hello->changes)});
+    } else if (const auto* const change = std::get_if<live::Ah>(&event)) {
+        api::LiveFiles files{.seq = change->seq};
+        if (change->url) files.changes.push_back({change->seq, *change->url});
+        co_await announce(change->market, std::move(files));
+    } else {
+        set_live_connected(*app_, std::holds_alternative<live::Connected>(event));
+    }
+    co_return std::nullopt;
+}
+
+Task<> Run::announce(const std::string& market_id, api::LiveFiles files) {
+    const auto market = std::ranges::find(state_.markets, market_id, &Market::id);
+    if (market == state_.markets.end()) co_return;
+
+    market->live.announce(files.seq, files.changes, files.checkpoint);
+    if (market->table) co_await sync_market(app_->web_client, state_, *market);
+}
+
+}  // namespace qvn::app::feed

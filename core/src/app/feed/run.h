@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "app/feed/live.h"
+#include "app/feed/prices_writer.h"
+#include "app/feed/state.h"
+#include "async/channel.h"
+
+namespace qvn::app::feed {
+
+/// Follows one service's two markets under one set of settings and one device token. It does one
+/// thing at a time: live events wait while it refreshes or writes. Destroying it ends its live
+/// connections.
+class Run {
+public:
+    enum class End {
+        restart,  ///< The settings or the account changed.
+        refused,  ///< The live websocket would not have the token.
+    };
+
+    explicit Run(std::shared_ptr<App> app);
+    ~Run();
+
+    Task<End> follow(async::TickReceiver& settings);
+
+private:
+    /// What the service says about itself and the account.
+    struct Introduction {
+        std::string env = "unknown";
+        std::optional<std::string> cdn;
+        std::optional<api::Me> me;
+        bool complete = true;  ///< Both questions were answered, and the token was not refused.
+    };
+
+    Task<Introduction> introduce();
+    void adopt(const Introduction& introduction);
+
+    Task<> refresh();
+    Task<> refresh_market(Market& market, std::optional<std::int64_t> book_time);
+
+    Task<std::optional<End>> handle(live::LiveEvent event);
+    Task<> announce(const std::string& market_id, api::LiveFiles files);
+
+    std::shared_ptr<App> app_;
+    FeedState state_;
+    PricesWriter writer_;
+    async::Channel<live::LiveEvent> events_;
+    async::WatchSender<bool> stop_live_;
+    bool introduced_ = false;
+    std::int64_t next_refresh_ = 0;  ///< Unix ms.
+};
+
+}  // namespace qvn::app::feed

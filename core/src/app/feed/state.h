@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "api/records/prices.h"
+#include "api/service_base.h"
+#include "prices/market.h"
+
+namespace qvn::app::feed {
+
+/// How far a market's numbered changes have been announced, and how far they have been followed.
+struct MarketLive {
+    /// The table holds every change up to this one; none when that is not known.
+    std::optional<std::uint64_t> applied;
+    std::uint64_t target = 0;  ///< The highest number announced.
+    std::optional<api::Checkpoint> checkpoint;
+    std::map<std::uint64_t, std::string> changes;  ///< The addresses of the change files.
+
+    /// Takes in what a live message or the file list says. Nothing ever moves backwards.
+    void announce(std::uint64_t seq, std::span<const api::ChangeRef> files,
+                  const std::optional<api::Checkpoint>& newest_checkpoint = std::nullopt);
+};
+
+struct Market {
+    std::string id;
+    std::optional<prices::PricesMarket> table;  ///< None until a snapshot has been loaded.
+    std::int64_t since = 0;                     ///< From when to ask the API for rows, in Unix ms.
+    MarketLive live;
+};
+
+/// All that one run of the feed knows. It belongs to the feed's task alone.
+struct FeedState {
+    api::ServiceBase base;
+    std::optional<std::string> token;
+    std::vector<Market> markets;  ///< The Alliance's, then the Horde's.
+    std::string env;
+    std::optional<std::string> cdn;  ///< Ends in "/".
+    bool live_mode = false;
+    bool dirty = false;  ///< The tables have changed since the prices file was written.
+    /// Why the last refresh left a market out. It is shown until a refresh succeeds.
+    std::optional<std::string> refresh_error;
+};
+
+}  // namespace qvn::app::feed

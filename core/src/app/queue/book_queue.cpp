@@ -1,0 +1,171 @@
+#include "app/queue/book_queue.h"
+
+#include <algorithm>
+
+#include "base/fs.h"
+#include "base/text.h"
+#include "base/utf8.h"
+
+namespace qvn::app::queue {
+namespace {
+
+constexpr Millis kBookLifetime = 24h;
+constexpr Millis kRetryPause = 60s;
+constexpr std::size_t kMostBatches = 100;
+
+/// Gives up the pending books that are a day old, and tells whether there were any.
+bool expire(Books& books, std::int64_t now) {
+    bool any = false;
+    for (auto& [market, queued] : books) {
+        if (!queued.pending || queued.book->at > now - kBookLifetime.count()) continue;
+        queued.pending = false;
+        any = true;
+    }
+    return any;
+}
+
+std::uint64_t count_pending(const Books& books) {
+    return std::ranges::count_if(books, [](const auto& entry) { return entry.second.pending; });
+}
+
+}  // namespace
+
+std::string host_key(std::string_view host) {
+    std::string key;
+    for (; !host.empty(); host.remove_prefix(utf8::first(host).size)) {
+        const char c = host.front();
+        const bool safe = (c >= 'a' && c <= 'z') || text::is_ascii_digit(c) || c == '-' || c == '.';
+        key += safe ? c : '_';
+    }
+    return key;
+}
+
+BookQueue::BookQueue(const std::optional<Path>& data_folder, std::int64_t now) {
+    if (!data_folder) return;
+    uploads_ = *data_folder / "uploads";
+    for (const Path& name : fs::list(*uploads_).value_or(std::vector<Path>{})) {
+        if (!is_unicode(name)) continue;
+        Books books = load_books(*uploads_ / name);
+        expire(books, now);
+        (*hosts_.lock())[path_text(name)].books = std::move(books);
+    }
+}
+
+void BookQueue::save() {
+    if (!uploads_) return;
+    const std::lock_guard turn(saving_);
+
+    std::map<std::string, Books> changed;
+    {
+        const auto hosts = hosts_.lock();
+        for (auto& [key, queue] : *hosts) {
+            if (std::exchange(queue.dirty, false)) changed[key] = queue.books;
+        }
+    }
+    for (const auto& [key, books] : changed) {
+        if (!save_books(*uploads_ / path_from_text(key), books))
+            hosts_.lock()->at(key).dirty = true;
+    }
+}
+
+void BookQueue::push_book(std::string_view host, api::PackedBook book) {
+    const bool queued = with_host(host, [&](HostQueue& queue) {
+        QueuedBook& slot = queue.books[book.market];
+        if (slot.book && slot.book->at > book.at) return false;
+        slot = {.book = std::make_shared<const api::PackedBook>(std::move(book))};
+        queue.dirty = true;
+        return true;
+    });
+    if (queued) pushed_.notify_one();
+}
+
+SharedBook BookQueue::next_book(std::string_view host, std::int64_t now) {
+    return with_host(host, [&](HostQueue& queue) {
+        if (expire(queue.books, now)) queue.dirty = true;
+        SharedBook oldest;
+        for (const auto& [market, queued] : queue.books) {
+            const bool due = queued.pending && queued.retry_at <= now;
+            if (due && (!oldest || queued.book->at < oldest->at)) oldest = queued.book;
+        }
+        return oldest;
+    });
+}
+
+void BookQueue::book_result(std::string_view host, const api::PackedBook& book, BookOutcome outcome,
+                            std::int64_t now, const api::ApiResult<api::UploadAnswer>& answer) {
+    with_host(host, [&](HostQueue& queue) {
+        if (answer) {
+            queue.results.last_answer = *answer;
+            queue.results.last_error.reset();
+        } else {
+            queue.results.last_error = fmt::format("{}", answer.error());
+        }
+
+        const auto found = queue.books.find(book.market);
+        if (found == queue.books.end() || found->second.book->at != book.at) return;
+        if (outcome == BookOutcome::Retry) {
+            found->second.retry_at = now + kRetryPause.count();
+            return;
+        }
+        found->second.pending = false;
+        queue.dirty = true;
+        if (outcome == BookOutcome::Sent) queue.results.last_book_sent = now;
+    });
+}
+
+void BookQueue::push_names(std::string_view host, api::NameBatch batch) {
+    with_host(host, [&](HostQueue& queue) {
+        queue.names.push_back(std::move(batch));
+        while (queue.names.size() > kMostBatches) queue.names.pop_front();
+    });
+    pushed_.notify_one();
+}
+
+std::optional<api::NameBatch> BookQueue::pop_names(std::string_view host) {
+    return with_host(host, [](HostQueue& queue) -> std::optional<api::NameBatch> {
+        if (queue.names.empty()) return std::nullopt;
+        api::NameBatch oldest = std::move(queue.names.front());
+        queue.names.pop_front();
+        return oldest;
+    });
+}
+
+void BookQueue::unpop_names(std::string_view host, api::NameBatch batch) {
+    with_host(host, [&](HostQueue& queue) { queue.names.push_front(std::move(batch)); });
+}
+
+void BookQueue::names_result(std::string_view host, std::size_t count,
+                             const api::ApiResult<api::SeenAnswer>& answer) {
+    with_host(host, [&](HostQueue& queue) {
+        if (answer) {
+            queue.results.names_sent += count;
+        } else {
+            queue.results.last_error = fmt::format("{}", answer.error());
+        }
+    });
+}
+
+QueueStatus BookQueue::status(std::string_view host) const {
+    const auto hosts = hosts_.lock();
+    const auto found = hosts->find(host_key(host));
+    if (found == hosts->end()) return {};
+
+    const HostQueue& queue = found->second;
+    QueueStatus status = queue.results;
+    status.books = count_pending(queue.books);
+    for (const api::NameBatch& batch : queue.names) status.names += batch.items.size();
+    return status;
+}
+
+std::vector<Elsewhere> BookQueue::elsewhere(std::string_view current_host) const {
+    const std::string current = host_key(current_host);
+    std::vector<Elsewhere> waiting;
+    const auto hosts = hosts_.lock();
+    for (const auto& [key, queue] : *hosts) {
+        const Elsewhere entry{key, queue.names.size(), count_pending(queue.books)};
+        if (key != current && entry.name_batches + entry.books > 0) waiting.push_back(entry);
+    }
+    return waiting;
+}
+
+}  // namespace qvn::app::queue

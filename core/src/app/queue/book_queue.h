@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/error.h"
+#include "api/records/names.h"
+#include "app/queue/store.h"
+#include "async/notify.h"
+#include "base/guarded.h"
+
+namespace qvn::app::queue {
+
+enum class BookOutcome {
+    Sent,
+    Retry,    ///< Offer it again in a minute.
+    Dropped,  ///< The service refused it for good.
+};
+
+/// How uploading to one host stands.
+struct QueueStatus {
+    std::uint64_t books = 0;  ///< Waiting.
+    std::uint64_t names = 0;  ///< Waiting.
+    std::uint64_t names_sent = 0;
+    std::optional<std::int64_t> last_book_sent;
+    std::optional<api::UploadAnswer> last_answer;
+    std::optional<std::string> last_error;
+};
+
+/// Work that waits for a host that is not the one in use.
+struct Elsewhere {
+    std::string host_key;
+    std::uint64_t name_batches = 0;
+    std::uint64_t books = 0;
+
+    bool operator==(const Elsewhere&) const = default;
+};
+
+/// A host as a folder's name: each character but a-z, 0-9, "-" and "." becomes "_".
+std::string host_key(std::string_view host);
+
+/// What waits to be uploaded to each service host: the newest order book of each market, which is
+/// mirrored on disk, and batches of item names, which are not. Times are Unix ms. Any thread may
+/// call it.
+class BookQueue {
+public:
+    /// Loads what is stored under `data_folder`. Without a folder the queue lives in memory alone.
+    BookQueue(const std::optional<Path>& data_folder, std::int64_t now);
+
+    /// Writes the hosts that changed. Blocks on the disk; a failure is logged, and that host is
+    /// written again by the next save.
+    void save();
+
+    /// Happens when a book or a batch has been pushed.
+    async::Event notified() { return pushed_.notified(); }
+
+    /// Takes the place of the market's book, unless that one is newer.
+    void push_book(std::string_view host, api::PackedBook book);
+
+    /// The oldest book that is due, or null. It stays pending until its result is in. Books that
+    /// have waited for a day are given up.
+    SharedBook next_book(std::string_view host, std::int64_t now);
+
+    /// Records the service's answer, and the outcome unless the book was replaced meanwhile.
+    void book_result(std::string_view host, const api::PackedBook& book, BookOutcome outcome,
+                     std::int64_t now, const api::ApiResult<api::UploadAnswer>& answer);
+
+    /// Beyond 100 batches, the oldest is dropped.
+    void push_names(std::string_view host, api::NameBatch batch);
+    std::optional<api::NameBatch> pop_names(std::string_view host);
+    /// Puts a popped batch back at the front, and wakes nobody.
+    void unpop_names(std::string_view host, api::NameBatch batch);
+    void names_result(std::string_view host, std::size_t count,
+                      const api::ApiResult<api::SeenAnswer>& answer);
+
+    QueueStatus status(std::string_view host) const;
+
+    /// Ascending by host key.
+    std::vector<Elsewhere> elsewhere(std::string_view current_host) const;
+
+private:
+    struct HostQueue {
+        Books books;
+        std::deque<api::NameBatch> names;
+        QueueStatus results;  ///< All but the counts of what waits.
+        bool dirty = false;   ///< The books differ from the disk.
+    };
+
+    /// Runs `use` on the host's queue, under the lock.
+    template <class Use>
+    auto with_host(std::string_view host, Use use) {
+        return use((*hosts_.lock())[host_key(host)]);
+    }
+
+    std::optional<Path> uploads_;
+    Guarded<std::map<std::string, HostQueue>> hosts_;
+    /// Held from a save's snapshot to its last write, so an older one never lands over a newer.
+    std::mutex saving_;
+    async::Notify pushed_;
+};
+
+}  // namespace qvn::app::queue

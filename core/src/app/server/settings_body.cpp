@@ -1,0 +1,87 @@
+#include "app/server/settings_body.h"
+
+#include "api/json/read.h"
+#include "base/text.h"
+
+namespace qvn::json {
+
+using namespace app;
+
+// clang-format off
+template <>
+constexpr auto schema<Ruleset> = enumeration<Ruleset>(
+    "Ruleset", {{"normal", Ruleset::normal}, {"pvp", Ruleset::pvp}, {"rp", Ruleset::rp}});
+
+template <>
+constexpr auto schema<ScanPatch> = record(
+    "ScanPatch",
+    optional("on", &ScanPatch::on),
+    optional("book", &ScanPatch::book),
+    optional("live", &ScanPatch::live),
+    optional("staleMinutes", &ScanPatch::stale_minutes));
+
+template <>
+constexpr auto schema<WowPatch> = record(
+    "WowPatch",
+    optional("root", &WowPatch::root),
+    optional("flavor", &WowPatch::flavor),
+    optional("install", &WowPatch::install));
+
+template <>
+constexpr auto schema<SettingsPatch> = record(
+    "SettingsPatch",
+    optional("server", &SettingsPatch::server),
+    optional("ruleset", &SettingsPatch::ruleset),
+    optional("upload", &SettingsPatch::upload),
+    optional("scan", &SettingsPatch::scan),
+    optional("wow", &SettingsPatch::wow));
+// clang-format on
+
+}  // namespace qvn::json
+
+namespace qvn::app::server {
+namespace {
+
+constexpr std::size_t kBodyLimit = 2_MiB;
+constexpr std::size_t kDeepestNesting = 128;
+
+bool is_json(std::string_view content_type) {
+    const std::string type = text::ascii_lower(text::trim(text::split(content_type, ';').front()));
+    return type == "application/json" ||
+           (type.starts_with("application/") && type.ends_with("+json"));
+}
+
+template <class... Args>
+std::unexpected<net::Reply> refuse(std::uint16_t status, fmt::format_string<Args...> message,
+                                   Args&&... args) {
+    return std::unexpected(
+        net::Reply::text(status, fmt::format(message, std::forward<Args>(args)...)));
+}
+
+Result<SettingsPatch, net::Reply> parse_patch(std::string_view body) {
+    auto patch = json::read<SettingsPatch>(body, {.skipped_depth = kDeepestNesting});
+    if (patch) return *std::move(patch);
+
+    const json::JsonReadError& error = patch.error();
+    const auto reason = fmt::format("{}{}{}", error.path, error.path.empty() ? "" : ": ", error);
+    if (error.kind == json::JsonReadError::Kind::syntax) {
+        return refuse(400, "Failed to parse the request body as JSON: {}", reason);
+    }
+    return refuse(422, "Failed to deserialize the JSON body into the target type: {}", reason);
+}
+
+}  // namespace
+
+Task<Result<SettingsPatch, net::Reply>> read_settings_body(net::IncomingRequest& request) {
+    if (!is_json(request.headers.get("Content-Type").value_or(""))) {
+        co_return refuse(415, "Expected request with `Content-Type: application/json`");
+    }
+    const auto body = co_await request.read_body(kBodyLimit);
+    if (!body) {
+        co_return refuse(body.error().too_large ? 413 : 400,
+                         "Failed to buffer the request body: {}", body.error().reason);
+    }
+    co_return parse_patch(*body);
+}
+
+}  // namespace qvn::app::server
