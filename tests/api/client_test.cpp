@@ -80,7 +80,7 @@ TEST_F(Client, UploadsBooksAndNamesUnchanged) {
     for (std::uint64_t key = 1; key <= book.auctions; ++key) {
         book.entries.push_back({.key = key, .unit_price = key * 7919, .stack = 20, .count = 1});
     }
-    EXPECT_TRUE(must(run(client.upload_book(base, token, book))).credited);
+    EXPECT_TRUE(must(run(client.upload_book(base, token, book.pack()))).credited);
     EXPECT_TRUE(service.control("books").at(0)["text"] == book.serialize());
 
     const NameBatch names{"1.15.7", {{.key = 7, .name = "Épée\t\"1\""}}};
