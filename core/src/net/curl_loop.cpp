@@ -7,6 +7,7 @@
 #include "base/panic.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "net/tls.h"
 #include "os/process.h"
 
 namespace qvn::net {
@@ -24,9 +25,7 @@ Error CurlJob::describe(CURLcode code) const {
 }
 
 Result<std::unique_ptr<CurlLoop>> CurlLoop::create() {
-    // Never undone: an abandoned name lookup may still run when the program ends.
-    static const CURLcode library = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (library != CURLE_OK) return fail("{}", curl_easy_strerror(library));
+    TRY(install_tls_provider());
     CURLM* const multi = curl_multi_init();
     if (!multi) return fail("{}", curl_easy_strerror(CURLE_FAILED_INIT));
     return std::unique_ptr<CurlLoop>(new CurlLoop(multi));
