@@ -1,0 +1,195 @@
+#include "app/feed/feed.h"
+
+#include "app/books.h"
+#include "app/fixture.h"
+
+namespace qvn::app {
+namespace {
+
+using test::eventually;
+using test::Json;
+using test::kAlliance;
+using test::kHorde;
+using test::must;
+using testing::HasSubstr;
+using testing::Optional;
+using testing::SizeIs;
+using testing::StartsWith;
+
+constexpr std::string_view kConfig = "/api/v1/config";
+constexpr std::array kLiveFeatures = {"app.live", "prices.live", "live"};
+constexpr Duration kUntilTheHourlyCheck = 32min;
+
+class Feed : public test::ServedAppTest {
+protected:
+    Feed() {
+        app->addons_dir.send(addons);
+        for (const std::string& market : {kAlliance, kHorde}) {
+            service.control("set-table", {{"market", market}, {"rows", {{1, 10, 1}, {2, 20, 2}}}});
+        }
+    }
+
+    FeedStatus feed() const { return app->status().feed; }
+
+    [[nodiscard]] bool written_now() const {
+        return eventually([&] { return feed().written == clock.now_ms(); });
+    }
+
+    const Path addons = folder / "AddOns";
+};
+
+TEST_F(Feed, LoadsBothMarketsAtOnceAndThenTwoMinutesPastEachHour) {
+    start(feed::task);
+    ASSERT_TRUE(written_now());
+    EXPECT_EQ(feed().mode, "hourly");
+    EXPECT_EQ(feed().via, "cdn");
+    EXPECT_THAT(feed().markets, SizeIs(2));
+
+    service.control("seed", {{"market", kHorde}, {"keys", 50}});
+    service.control("fault", {{"path", "/cdn/*"}, {"kind", "html"}});
+    ASSERT_TRUE(pass(kUntilTheHourlyCheck));
+    ASSERT_TRUE(written_now());
+    EXPECT_EQ(feed().via, "api");
+    EXPECT_EQ(feed().markets[1].keys, 50u);
+    EXPECT_TRUE(sleeps(1h));
+}
+
+TEST_F(Feed, AFailedMarketsErrorOutlastsTheWriteOfTheOther) {
+    service.control("fault", {{"path", "*alliance*"}, {"status", 502}});
+    start(feed::task);
+    ASSERT_TRUE(written_now());
+    EXPECT_THAT(feed().markets, SizeIs(1));
+    EXPECT_THAT(feed().error, Optional(StartsWith(kAlliance + ": 502")));
+
+    service.control("clear-faults");
+    ASSERT_TRUE(pass(5min));
+    ASSERT_TRUE(written_now());
+    EXPECT_THAT(feed().markets, SizeIs(2));
+    EXPECT_EQ(feed().error, std::nullopt);
+}
+
+TEST_F(Feed, WaitsForTheGameAndRetriesAFailedWrite) {
+    app->addons_dir.send(std::nullopt);
+    start(feed::task);
+    ASSERT_TRUE(sleeps(3s));
+    EXPECT_EQ(feed().error, "no WoW install found yet: nothing to write the prices into");
+
+    folder.write("AddOns", "a file in the way");
+    app->addons_dir.send(addons);
+    ASSERT_TRUE(sleeps(5s));
+    EXPECT_THAT(feed().error, Optional(StartsWith("writing ")));
+
+    must(fs::remove(addons));
+    clock.advance(5s);
+    ASSERT_TRUE(written_now());
+    EXPECT_EQ(feed().error, std::nullopt);
+}
+
+TEST_F(Feed, ASettingsChangeStartsAfresh) {
+    start(feed::task);
+    ASSERT_TRUE(written_now());
+    must(app->update_settings({.ruleset = Ruleset::pvp, .scan = {{.stale_minutes = UINT32_MAX}}}));
+    ASSERT_TRUE(eventually([&] { return feed().markets[0].id == "forever.pvp.alliance.us"; }));
+    EXPECT_THAT(folder.read("AddOns/Quillvane_App/Prices.lua"), HasSubstr("stale = 14400"));
+}
+
+TEST_F(Feed, AServiceThatHangsDoesNotHoldUpTheStop) {
+    service.control("fault", {{"path", kConfig}, {"kind", "stall"}});
+    start(feed::task);
+    requests(kConfig, 1);
+    stop();
+    EXPECT_EQ(app->status().server.error, std::nullopt);
+}
+
+class LiveFeed : public Feed {
+protected:
+    LiveFeed() {
+        service.control("configure", {{"features", kLiveFeatures}});
+        pair();
+    }
+
+    void add_key(std::uint64_t key) {
+        service.control("change", {{"market", kHorde}, {"rows", {{key, 100, 1}}}});
+    }
+
+    void connected() { service.control("sockets", {{"atLeast", 2}}); }
+};
+
+TEST_F(LiveFeed, WritesAnnouncedChangesAtMostOnceAMinuteAcrossADroppedConnection) {
+    start(feed::task);
+    ASSERT_TRUE(written_now());
+    connected();
+    EXPECT_EQ(feed().mode, "live");
+    ASSERT_TRUE(eventually([&] { return feed().live_connected; }));
+
+    service.control("send", {{"message", "not JSON"}});
+    add_key(3);
+    ASSERT_TRUE(sleeps(60s));
+    EXPECT_EQ(feed().markets[1].keys, 2u);
+    clock.advance(60s);
+    ASSERT_TRUE(written_now());
+    EXPECT_EQ(feed().markets[1].keys, 3u);
+
+    service.control("drop-sockets", {{"market", kHorde}});
+    ASSERT_TRUE(eventually([&] { return !feed().live_connected; }));
+    add_key(4);
+    ASSERT_TRUE(pass(1s));
+    ASSERT_TRUE(pass(59s));
+    ASSERT_TRUE(written_now());
+    EXPECT_EQ(feed().markets[1].keys, 4u);
+
+    stop();
+    service.control("sockets", {{"atMost", 0}});
+    EXPECT_FALSE(feed().live_connected);
+}
+
+TEST_F(LiveFeed, LosingTheFeaturesOrTheTokenFallsBackToHourly) {
+    const auto mode_becomes = [&](std::string_view mode) {
+        return eventually([&] { return feed().mode == mode; });
+    };
+    start(feed::task);
+    connected();
+    service.control("features", {{"features", {"app.live", "live"}}});
+    ASSERT_TRUE(mode_becomes("hourly"));
+    service.control("sockets", {{"atMost", 0}});
+
+    service.control("configure", {{"features", kLiveFeatures}});
+    async::bump_tick(app->settings_tick);
+    connected();
+    service.control("revoke-token");
+    ASSERT_TRUE(mode_becomes("hourly"));
+    EXPECT_TRUE(app->status().server.token_refused);
+}
+
+TEST_F(LiveFeed, RefusalsInARowWaitByTheBackOff) {
+    service.control("fault", {{"path", "/api/v1/live"}, {"status", 403}});
+    start(feed::task);
+
+    std::size_t runs = 2;
+    for (const Duration pause : {1s, 2s, 4s}) {
+        ASSERT_TRUE(sleeps(pause));
+        EXPECT_EQ(requests(kConfig).size(), runs++);
+        clock.advance(pause);
+    }
+    ASSERT_TRUE(sleeps(8s));
+    service.control("clear-faults");
+    async::bump_tick(app->settings_tick);
+    connected();
+}
+
+TEST_F(LiveFeed, GoesLiveByItselfWhenTheServiceWasDownAtTheStart) {
+    service.control("down");
+    start(feed::task);
+    ASSERT_TRUE(sleeps(5min));
+    EXPECT_THAT(app->status().server.error, Optional(StartsWith("GET /api/v1/me: ")));
+
+    service.control("up");
+    clock.advance(5min);
+    ASSERT_TRUE(written_now());
+    connected();
+    EXPECT_EQ(app->status().server.error, std::nullopt);
+    EXPECT_EQ(feed().via, "cdn");
+}
+
+}  // namespace
+}  // namespace qvn::app

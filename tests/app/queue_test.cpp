@@ -1,0 +1,171 @@
+#include <thread>
+
+#include "app/books.h"
+#include "app/queue/book_queue.h"
+#include "support/support.h"
+
+namespace qvn::app::queue {
+namespace {
+
+using test::kAlliance;
+using test::kHorde;
+using test::must;
+using test::small_book;
+using testing::ElementsAre;
+using testing::Pair;
+
+constexpr std::string_view kHost = "localhost:8787";
+constexpr std::int64_t kNow = 1'000'000'000;
+constexpr std::int64_t kDay = 86'400'000;
+
+class UploadQueue : public testing::Test {
+protected:
+    /// The market and time of each pending book, in the order that a restarted core sends them.
+    std::vector<std::pair<std::string, std::int64_t>> after_restart(std::int64_t now = kNow) const {
+        BookQueue reopened(folder.path(), now);
+        std::vector<std::pair<std::string, std::int64_t>> books;
+        while (const SharedBook book = reopened.next_book(kHost, now)) {
+            books.emplace_back(book->market, book->at);
+            reopened.book_result(kHost, *book, BookOutcome::Sent, now, api::UploadAnswer{});
+        }
+        return books;
+    }
+
+    void store(const std::string& market, std::int64_t at) {
+        queue.push_book(kHost, small_book(market, at));
+        queue.save();
+    }
+
+    static std::string stored(std::string_view name) {
+        return fmt::format("uploads/localhost_8787/{}", name);
+    }
+
+    const test::TempFolder folder;
+    BookQueue queue{folder.path(), kNow};
+};
+
+TEST_F(UploadQueue, KeepsTheNewerBookOfAMarketAndOffersTheOldestFirst) {
+    queue.push_book(kHost, small_book(kAlliance, kNow - 1));
+    queue.push_book(kHost, small_book(kHorde, kNow - 2));
+    ASSERT_TRUE(queue.notified().take());
+    queue.push_book(kHost, small_book(kAlliance, kNow - 3));
+    EXPECT_FALSE(queue.notified().take());
+
+    queue.save();
+    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow - 2), Pair(kAlliance, kNow - 1)));
+    EXPECT_EQ(folder.read(stored("books.json")),
+              R"({"forever.normal.alliance.us":{"at":999999999,"pending":true},)"
+              R"("forever.normal.horde.us":{"at":999999998,"pending":true}})");
+}
+
+TEST_F(UploadQueue, AResultSettlesOnlyTheBookThatWasSent) {
+    queue.push_book(kHost, small_book(kHorde, kNow - 1));
+    const SharedBook first = queue.next_book(kHost, kNow);
+    queue.push_book(kHost, small_book(kHorde, kNow));
+    queue.book_result(kHost, *first, BookOutcome::Sent, kNow, api::UploadAnswer{.credited = true});
+    EXPECT_EQ(queue.status(kHost).books, 1u);
+
+    const SharedBook second = queue.next_book(kHost, kNow);
+    queue.book_result(kHost, *second, BookOutcome::Retry, kNow, api::fail_call("no route"));
+    EXPECT_EQ(queue.status(kHost).last_error, "no route");
+    EXPECT_EQ(queue.next_book(kHost, kNow + 59'999), nullptr);
+    EXPECT_EQ(queue.next_book(kHost, kNow + 60'000), second);
+}
+
+TEST_F(UploadQueue, GivesABookUpAfterADay) {
+    store(kHorde, kNow);
+    store(kAlliance, INT64_MIN);
+    EXPECT_THAT(after_restart(kNow + kDay - 1), ElementsAre(Pair(kHorde, kNow)));
+    EXPECT_THAT(after_restart(kNow + kDay), ElementsAre());
+    EXPECT_EQ(queue.next_book(kHost, kNow + kDay), nullptr);
+}
+
+TEST_F(UploadQueue, ABrokenFileCostsItsOwnMarketOnly) {
+    store(kAlliance, kNow);
+    store(kHorde, kNow);
+    const std::string file = stored("books/" + kHorde + ".json.gz");
+    const std::string whole = folder.read(file);
+
+    for (const std::string& broken :
+         {whole.substr(0, whole.size() / 2), std::string(), small_book(kAlliance, kNow).gzip,
+          small_book(kHorde, kNow - 1).gzip}) {
+        folder.write(file, broken);
+        EXPECT_THAT(after_restart(), ElementsAre(Pair(kAlliance, kNow)));
+    }
+}
+
+TEST_F(UploadQueue, AKillBetweenABookAndItsIndexLosesNothing) {
+    store(kHorde, kNow - 1);
+    const std::string index = folder.read(stored("books.json"));
+    store(kHorde, kNow);
+    store(kAlliance, kNow);
+
+    folder.write(stored("books.json"), index);
+    EXPECT_THAT(after_restart(), ElementsAre(Pair(kAlliance, kNow), Pair(kHorde, kNow)));
+}
+
+TEST_F(UploadQueue, AFailedWriteKeepsThePreviousBookAndIsTriedAgain) {
+    const test::LogCapture log;
+    store(kHorde, kNow - 1);
+    const Path obstacle = folder / stored("books/" + kHorde + ".json.tmp");
+    must(fs::create_folder(obstacle));
+
+    store(kHorde, kNow);
+    EXPECT_TRUE(log.contains("WARN qvn::app::queue: couldn't save "));
+    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow - 1)));
+
+    must(fs::remove(obstacle));
+    queue.save();
+    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow)));
+}
+
+TEST_F(UploadQueue, SavesFromSeveralThreadsEndWithTheNewestBook) {
+    const test::LogCapture log;
+    std::atomic<std::int64_t> at = kNow - 120;
+    {
+        std::vector<std::jthread> savers;
+        for (int i = 0; i < 4; ++i) {
+            savers.emplace_back([&] {
+                for (int round = 0; round < 30; ++round) store(kHorde, ++at);
+            });
+        }
+    }
+    EXPECT_EQ(log.text(), "");
+    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow)));
+}
+
+TEST_F(UploadQueue, HoldsAHundredBatchesAndTellsOfOtherHosts) {
+    for (int i = 0; i <= 100; ++i) queue.push_names("Zoë.example", {std::to_string(i), {{}, {}}});
+    queue.push_book(kHost, small_book(kHorde, kNow));
+    EXPECT_EQ(queue.pop_names("idle.example"), std::nullopt);
+
+    EXPECT_EQ(queue.status("Zoë.example").names, 200u);
+    EXPECT_THAT(queue.elsewhere(kHost), ElementsAre(Elsewhere{"_o_.example", 100, 0}));
+    EXPECT_THAT(queue.elsewhere("Zoë.example"), ElementsAre(Elsewhere{"localhost_8787", 0, 1}));
+    EXPECT_EQ(queue.pop_names("Zoë.example")->build, "1");
+}
+
+TEST(BuildUpload, SortsMergesAndLeavesOutWhatTheServiceWouldRefuse) {
+    constexpr std::uint64_t kSuffixed = 7 + (1ull << 31);
+    const std::vector<strip::BookEntry> rows = {
+        {kSuffixed, 5, 1, 1, 0}, {9, 5, 1, UINT32_MAX, 0}, {9, 4, 2, 3, 1},
+        {9, 5, 1, 2, 0},         {1ull << 31, 5, 1, 1, 0}, {9, 1ull << 53, 1, 1, 0},
+        {9, 5, 0, 1, 0},         {9, 6, 1, 0, 0},          {9, 5, 1, 1, 5},
+    };
+    const api::BookUpload upload = build_upload(kHorde, 1, true, rows).value();
+    EXPECT_THAT(upload.entries, ElementsAre(rows[2], rows[1], rows[0]));
+    EXPECT_EQ(upload.auctions, 4ull + UINT32_MAX);
+    EXPECT_EQ(build_upload(kHorde, 1, true, {rows.back()}), std::nullopt);
+}
+
+TEST(BuildUpload, CountsTheLimitAfterMerging) {
+    std::vector<strip::BookEntry> rows;
+    for (std::uint64_t price = 0; price < 200'000; ++price) rows.push_back({1, price, 1, 1, 0});
+    rows.push_back(rows.front());
+    EXPECT_TRUE(build_upload(kHorde, 1, true, rows));
+    rows.back().band = 1;
+    EXPECT_FALSE(build_upload(kHorde, 1, true, rows));
+}
+
+}  // namespace
+}  // namespace qvn::app::queue
