@@ -11,6 +11,14 @@
 #include "os/process.h"
 
 namespace qvn::net {
+namespace {
+
+// Winsock announces room to send only after a send has failed, and libcurl does not send until
+// there is room: a large upload can wait for an event that never comes.
+constexpr int kBusyWaitMs = 100;
+constexpr int kIdleWaitMs = std::numeric_limits<int>::max();
+
+}  // namespace
 
 CurlJob::CurlJob() : handle_(curl_easy_init(), curl_easy_cleanup) {
     if (!handle_) panic("no memory for an HTTP transfer");
@@ -59,8 +67,6 @@ void CurlLoop::wake() {
 }
 
 void CurlLoop::run() {
-    // libcurl shortens the wait to its own next deadline.
-    constexpr int kLongestWaitMs = std::numeric_limits<int>::max();
     while (!stopping_) {
         adopt_new_jobs();
         drop_released_jobs();
@@ -71,7 +77,7 @@ void CurlLoop::run() {
         std::vector<curl_waitfd> waits;
         for (const auto& job : jobs_) job->pump(waits);
         curl_multi_poll(multi_.get(), waits.data(), static_cast<unsigned>(waits.size()),
-                        kLongestWaitMs, nullptr);
+                        running > 0 ? kBusyWaitMs : kIdleWaitMs, nullptr);
     }
 }
 

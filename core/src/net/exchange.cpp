@@ -39,14 +39,11 @@ public:
 
 private:
     void set_method_and_body(const Request& request) {
-        if (request.method == "HEAD") {
-            set(CURLOPT_NOBODY, 1L);
-        } else if (request.method != "GET") {
-            // Copied, because an abandoned transfer outlives its request by a moment.
-            set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-            set(CURLOPT_COPYPOSTFIELDS, request.body.data());
-            set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        }
+        if (request.method == "GET") return;
+        // Copied, because an abandoned transfer outlives its request by a moment.
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        set(CURLOPT_COPYPOSTFIELDS, request.body.data());
+        set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
     void set_headers(const Headers& headers) {

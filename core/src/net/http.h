@@ -64,6 +64,7 @@ std::string status_text(std::uint16_t status);
 
 /// What the client sends.
 struct Request {
+    /// "GET", or a method that carries a body.
     std::string method = "GET";
     Url url;
     Headers headers;

@@ -18,7 +18,7 @@ Result<void> follow(Request& request, const Response& redirect) {
     request.url = std::move(next);
 
     const bool repeats_request = redirect.status == 307 || redirect.status == 308;
-    if (!repeats_request && request.method != "HEAD") {
+    if (!repeats_request) {
         request.method = "GET";
         request.body.clear();
         request.headers.remove("Content-Type");

@@ -46,9 +46,12 @@ std::string head_of(const Reply& reply, bool keep_alive) {
     return head + "\r\n";
 }
 
-bool is_malformed(error_code error) {
-    return error.category() == make_error_code(http::error::bad_method).category() &&
-           error != http::error::end_of_stream && error != http::error::partial_message;
+/// The answer to a head that could not be read; none when the client has left.
+std::optional<Reply> refusal_for(error_code error) {
+    if (error == http::error::header_limit) return Reply{.status = 431};
+    if (error == http::error::end_of_stream || error == http::error::partial_message) return {};
+    if (error.category() != make_error_code(http::error::bad_method).category()) return {};
+    return Reply{.status = 400};
 }
 
 class Connection {
@@ -57,8 +60,7 @@ public:
         : server_(std::move(server)), socket_(std::move(socket)) {}
 
     Task<> serve() {
-        while (co_await serve_request()) {
-        }
+        while (co_await serve_request()) continue;
         co_await linger();
     }
 
@@ -66,9 +68,7 @@ private:
     /// Tells whether another request may follow.
     Task<bool> serve_request() {
         if (const error_code error = co_await read_head()) {
-            const Reply refusal{error == http::error::header_limit ? std::uint16_t{431}
-                                                                   : std::uint16_t{400}};
-            if (is_malformed(error)) co_await send(head_of(refusal, false));
+            if (const auto refusal = refusal_for(error)) co_await send(head_of(*refusal, false));
             co_return false;
         }
         const bool head_only = parser_->get().method() == http::verb::head;

@@ -32,10 +32,8 @@ public:
 
     void close() { tunnel_.close(); }
 
-    /// The text of a failure that Beast reports, which has only a code for the tunnel's own.
-    Error describe(error_code code) const {
-        return code == asio::error::connection_aborted ? failure_ : Error{code.message()};
-    }
+    /// The text of a failure that Beast reports, to which any end of the tunnel is the same.
+    Error describe(error_code code) const { return failure_.value_or(Error{code.message()}); }
 
     template <class Buffers, class Done>
     void async_read_some(const Buffers& buffers, Done done) {
@@ -46,7 +44,7 @@ public:
         auto report = [this, done = std::move(done)](std::exception_ptr, auto size) mutable {
             if (size) return done(error_code(), *size);
             failure_ = std::move(size).error();
-            done(error_code(asio::error::connection_aborted), 0);
+            done(error_code(asio::error::eof), 0);
         };
         asio::co_spawn(strand_, tunnel_.read(room), std::move(report));
     }
@@ -71,7 +69,7 @@ public:
 private:
     executor_type strand_;
     Tunnel tunnel_;
-    Error failure_;
+    std::optional<Error> failure_;
 };
 
 /// The end of one of Beast's operations.
