@@ -1,0 +1,79 @@
+#include "net/url.h"
+
+#include "net/peers.h"
+#include "net/percent.h"
+
+namespace qvn::net {
+namespace {
+
+using test::error_of;
+using test::must;
+
+class UrlAgainstNode : public PeerTest {
+protected:
+    void expect_same(const std::string& text, std::string_view base = "") {
+        const auto ours = base.empty() ? Url::parse(text) : must(Url::parse(base)).join(text);
+        const Url node = peer("PLAIN", "/url?base=" + percent::encode(base, percent::kSegment));
+        EXPECT_EQ(ours ? ours->text() : "invalid", body_of({"POST", node, {}, text})) << text;
+    }
+};
+
+TEST_F(UrlAgainstNode, ReadsAbsoluteAddressesAlike) {
+    // clang-format off
+    for (const char* text : {
+        " \x01HTTPS://Live.QVN.Example:443/A?b#c ", "https://a.example:8443", "http://a:80",
+        "http://a:", "http://a:0", "http://a:00080", "http://a:65536", "http://a:+1", "http://a:1x",
+        "ht\ttp://a.\nexample/\rb", "https:a.example", "https:///a", "https:\\\\a\\b/c", "https://",
+        "https://:443", "https://@a", "https://:@a", "https://u@a", "https://:p@a", "https://u@",
+        "https://u:p:q@r@a", "https://good.example\\@evil.example", "https://a#@b", "https://a?@b",
+        "a.example", "a.example:443", "//a", "", ":", "1http://a", "mailto:A@b?c d", "data:,a b#c",
+        "about:blank", "file:///C:/a/../b", "file://localhost/a", "file://Host/a", "file:a",
+        "ftp://a:21", "wss://a:443", "app://Host:80/a\\b/../c", "app://", "app://:1", "app:/.//a",
+        "http://%6Cocalhost", "http://a%2Fb", "http://a b", "http://a%", "http://a%00", "http://a_b",
+        "http://localhost.", "http://B\u00DCcher.example", "http://\uFF4Cocalhost",
+        "http://a\uFF0Fb", "http://%FF", "http://127.1", "http://0x7F.0.0.01", "http://2130706433",
+        "http://127.0.0.1.", "http://1.2.3.4.5", "http://256.0.0.1", "http://1.2.65536",
+        "http://4294967296", "http://09.1", "http://a.1", "http://1.a", "http://0x", "http://1..2",
+        "http://[::1]:8", "http://[0:0:0:0:0:0:0:1]", "http://[A:0:0:b:0:0:0:c]", "http://[::]",
+        "http://[1:0:0:2:3:0:0:4]", "http://[1:2:3:4:5:6:7::]", "http://[::ffff:1.2.3.4]",
+        "http://[::1.2.3]", "http://[1::2::3]", "http://[1:2]", "http://[::1", "http://[::1]x",
+        "http://[::00001]", "http://[::1%25eth0]", "http://a/b/../../c/.", "http://a/b/%2E%2e/c",
+        "http://a/b/.%2e", "http://a/b/..%2Fc", "http://a//b//../c", "http://a/b\\..\\c",
+        "http://a/ \"<>`{}%zz\u00E9\x7F?' \"<>`{}\u00E9#' \"<>`{}#", "http://a?", "http://a#",
+    }) expect_same(text);
+    // clang-format on
+}
+
+TEST_F(UrlAgainstNode, ResolvesReferencesAlike) {
+    for (const char* base : {"https://u@a:8/b/c?q#f", "app://a/b/", "mailto:a"}) {
+        for (const char* text : {"", "d", "./", "..", "../../../d", "/d", "\\d", "//d", "/\\d",
+                                 "?r", "#g", "https:d", "https://d", "http:d", "d:e", "/d:e"}) {
+            expect_same(text, base);
+        }
+    }
+}
+
+TEST(Url, GivesItsPiecesAndTheReasonForARefusal) {
+    const Url url = must(Url::parse("HTTPS://:secret@Host:8443/a?#"));
+    EXPECT_EQ(url.origin(), "https://host:8443");
+    EXPECT_TRUE(url.has_credentials());
+    EXPECT_EQ(url.query(), "");
+    EXPECT_EQ(must(Url::parse("mailto:a@b")).host(), "");
+
+    EXPECT_EQ(error_of(Url::parse("a.example")), "relative URL without a base");
+    EXPECT_EQ(error_of(Url::parse("https://")), "empty host");
+}
+
+TEST(Url, AnAppendedSegmentIsAlwaysOneLevel) {
+    Url url = must(Url::parse("https://a:80"));
+    for (const char* segment : {"api", "..", ".", "a/b\\c?d#e", "%2e%2e", ".\t."}) {
+        url.append_segment(segment);
+    }
+    url.set_query("market=a b#c");
+    url.set_scheme("ws");
+    EXPECT_EQ(url.text(), "ws://a/api/a%2Fb%5Cc%3Fd%23e/%252e%252e/.%09.?market=a%20b%23c");
+    EXPECT_EQ(must(Url::parse(url.text())), url);
+}
+
+}  // namespace
+}  // namespace qvn::net
