@@ -14,7 +14,7 @@ namespace qvn::net {
 namespace {
 
 // Winsock announces room to send only after a send has failed, and libcurl does not send until
-// there is room: a large upload can wait for an event that never comes.
+// there is room. Under Wine a large upload then waits for an event that never comes.
 constexpr int kBusyWaitMs = 100;
 constexpr int kIdleWaitMs = std::numeric_limits<int>::max();
 
