@@ -18,7 +18,7 @@ constexpr int kDays = 7;
 /// Prices and quantities have unpredictable lengths, as real ones do.
 std::string make_snapshot() {
     std::mt19937_64 next;
-    const auto price = [&] { return 1 + next() % (std::uint64_t{64} << next() % 20); };
+    const auto price = [&] { return 1 + next() % (std::uint64_t{4096} << next() % 20); };
     const auto quantity = [&] {
         return next() % 10 == 0 ? "null" : std::to_string(1 + next() % (4 << next() % 10));
     };

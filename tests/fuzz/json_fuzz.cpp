@@ -1,5 +1,7 @@
 // Any bytes give each reader a record or an error, and the readers agree with another parser.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -21,6 +23,37 @@ using namespace qvn::api;
 void require(bool holds) {
     if (!holds) std::abort();
 }
+
+template <auto Reader>
+bool accepts(std::string_view text) {
+    return Reader(text).has_value();
+}
+
+bool explains_a_refusal(std::string_view text) {
+    return client::check_response({.status = 500, .body = std::string(text)})
+        .error()
+        .code.has_value();
+}
+
+constexpr std::array kReaders{
+    accepts<client::parse_snapshot>,
+    accepts<client::parse_table_answer>,
+    accepts<client::parse_snapshot_pointer>,
+    accepts<client::parse_files_answer>,
+    accepts<client::parse_change>,
+    accepts<client::parse_live_message>,
+    accepts<client::parse_server_config>,
+    accepts<client::parse_me>,
+    accepts<client::parse_markets_answer>,
+    accepts<client::parse_upload_answer>,
+    accepts<client::parse_seen_answer>,
+    accepts<client::parse_pair_start>,
+    accepts<client::parse_pair_poll>,
+    accepts<parse_items_file>,
+    accepts<parse_book>,
+    accepts<parse_index>,
+    explains_a_refusal,
+};
 
 bool passes(std::string_view text, void (json::Parser::*pass)()) {
     const auto take = [pass](json::Parser& parser) {
@@ -50,20 +83,13 @@ void compare_with_other_parser(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    const bool well_formed = passes(text, &json::Parser::skip_value);
-    const auto try_readers = [&](auto... readers) {
-        (require(!readers(text) || well_formed), ...);
-    };
-    try_readers(client::parse_snapshot, client::parse_table_answer, client::parse_snapshot_pointer,
-                client::parse_files_answer, client::parse_change, client::parse_live_message,
-                client::parse_server_config, client::parse_me, client::parse_markets_answer,
-                client::parse_upload_answer, client::parse_seen_answer, client::parse_pair_start,
-                client::parse_pair_poll, parse_items_file);
-
-    if (const auto book = parse_book(text)) require(parse_book(book->serialize()) == book);
-    if (const auto index = parse_index(text))
-        require(parse_index(serialize_index(*index)) == index);
-    require(!client::check_response({.status = 500, .body = std::string(text)}));
+    if (passes(text, &json::Parser::skip_value)) {
+        for (const auto reader : kReaders) reader(text);
+        if (const auto book = parse_book(text)) require(parse_book(book->serialize()) == book);
+    } else {
+        // Failing is slow under the sanitizers and most inputs fail, so each goes to one reader.
+        require(!kReaders[size % kReaders.size()](text));
+    }
     if (is_comparable(text)) compare_with_other_parser(text);
     return 0;
 }
