@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/feed/feed.h"
+#include "app/installer/installer.h"
 #include "app/server/server.h"
 #include "app/upload/capture_task.h"
 #include "app/upload/catalogue_task.h"
@@ -87,6 +88,7 @@ Result<Core> start(async::Runtime& runtime, StartOptions options) {
         runtime.spawn(uploader::queue_captures(app)),
         runtime.spawn(uploader::run(app)),
         runtime.spawn(feed::task(app)),
+        runtime.spawn(installer::run(app)),
         runtime.spawn(catalogue::run(app)),
     };
     core.capture = options.capture ? start_capture(*app, snapshots) : snapshots;
