@@ -17,6 +17,7 @@ local REPLICATE_APIS = {
 }
 local SEARCH_APIS = { "SendBrowseQuery", "SearchForFavorites", "SearchForItemKeys" }
 local ROWS_PER_CLOCK_READ = 64
+local SUMMED_BYTES_PER_GROUP = 2048 -- as much work as packing an item group
 
 -- The auction house window. Times are on the session clock.
 local open, shownAt, showId = false, 0, 0
@@ -124,17 +125,17 @@ local function dropStream(scan)
 end
 
 --- Puts the packed book on the strip; returns its transfer id, or nil when it did not go out.
-local function transmit(scan, bytes)
+local function transmit(scan)
   if scan.streamId then
     return ownsStream(scan) and ns.bulk:sealStream() and scan.streamId or nil
   end
   makeRoomOnStrip()
   local id = ns.NewTransferId()
-  return ns.bulk:start(id, bytes) and id or nil
+  return ns.bulk:start(id, scan.bytes, nil, scan.sum) and id or nil
 end
 
-local function recordOf(scan, bytes, transfer)
-  local book, now = scan.book, ns.Clock()
+local function recordOf(scan, transfer)
+  local book, bytes, now = scan.book, scan.bytes, ns.Clock()
   return {
     auctions = book.auctions, entries = book.entries, bidRows = book.bidRows, items = scan.items,
     at = scan.at, complete = scan.complete, why = scan.why,
@@ -148,10 +149,10 @@ local function recordOf(scan, bytes, transfer)
   }
 end
 
-local function send(scan, bytes)
+local function send(scan)
   if scan.book.entries == 0 then return endWithNothing("empty", RESULT.empty) end
   running, lastBook, result = nil, nil, RESULT[scan.why or "complete"]
-  last = recordOf(scan, bytes, transmit(scan, bytes))
+  last = recordOf(scan, transmit(scan))
   if scan.complete then backoffUntil, backoffStep = 0, 0 end
   ns.PriceApplyScan(scan.book:prices(), scan.at, scan.complete, scan.faction)
 end
@@ -190,14 +191,27 @@ local function openStream(scan)
   end
 end
 
---- Packs as many item groups as fit this frame; returns whether that was all, and then the bytes.
+--- Packs so many item groups, and returns whether the book is ready to send. A single transfer
+--- needs its checksum for that, which for a large house is several frames' work too.
+local function packStep(scan, groups)
+  if not scan.bytes then
+    local done, bytes = scan.encode(groups)
+    scan.packed = math.min(scan.packed + groups, scan.items)
+    if not bytes then return done end
+    scan.bytes, scan.summed = bytes, 0
+  end
+  local piece = scan.bytes:sub(scan.summed + 1, scan.summed + groups * SUMMED_BYTES_PER_GROUP)
+  scan.sum, scan.summed = Strip.adler32(piece, scan.sum), scan.summed + #piece
+  return scan.summed == #scan.bytes
+end
+
+--- Packs as much as fits this frame; returns whether that was all.
 local function packBatch(scan)
   local began = profilerMs()
   local step, packed = began and 1 or Auction.PACK_BATCH, 0
   repeat
-    local done, bytes = scan.encode(step)
-    if done then return true, bytes end
-    packed, scan.packed = packed + step, scan.packed + step
+    if packStep(scan, step) then return true end
+    packed = packed + step
   until packed >= Auction.PACK_MAX
     or Auction.budgetSpent(began, profilerMs(), packed >= Auction.PACK_BATCH)
   return false
@@ -217,9 +231,9 @@ end
 
 local function packSlice(scan)
   if running ~= scan then return false end
-  local succeeded, doneOrFailure, bytes = pcall(packBatch, scan)
+  local succeeded, doneOrFailure = pcall(packBatch, scan)
   if not succeeded then return recoverFrom(scan, doneOrFailure) end
-  if doneOrFailure then send(scan, bytes) end
+  if doneOrFailure then send(scan) end
   return not doneOrFailure
 end
 

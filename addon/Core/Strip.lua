@@ -350,11 +350,12 @@ local function oneChunkFrame(sender, transfer, bytes)
 end
 
 --- Starts a transfer in place of whatever is being sent. False when it is empty or too long.
-function Sender:start(transfer, bytes, passes)
+--- A caller that has the bytes' Adler-32 already may give it as `sum`.
+function Sender:start(transfer, bytes, passes, sum)
   local count = chunkCount(bytes)
   if not count then return false end
   begin(self, transfer, count, passes or Strip.BULK_PASSES)
-  self.bytes, self.length, self.sum, self.sealed = bytes, #bytes, Strip.adler32(bytes), true
+  self.bytes, self.length, self.sum, self.sealed = bytes, #bytes, sum or Strip.adler32(bytes), true
   return true
 end
 
@@ -561,8 +562,11 @@ Book.__index = Book
 
 --- An empty order book. With `keepBids` it also collects bid rows.
 function Strip.newBook(keepBids)
-  return setmetatable(
-    { keepBids = keepBids, groups = {}, keys = 0, entries = 0, auctions = 0, bidRows = 0 }, Book)
+  return setmetatable({
+    keepBids = keepBids, entries = 0, auctions = 0, bidRows = 0,
+    groups = {}, -- by rank
+    offers = {}, -- a { key, price, qty } for each group, kept up so that `prices` has little to do
+  }, Book)
 end
 
 local function unitPrice(buyout, count)
@@ -581,19 +585,25 @@ local function groupOf(book, id, v)
   local rank = rankOf(id, v)
   local group = book.groups[rank]
   if not group then
-    group = { id = id, v = v, qty = 0, byName = {} }
-    book.groups[rank], book.keys = group, book.keys + 1
+    local offer = { key = Strip.keyOf(id, v), price = 0, qty = 0 }
+    group = { id = id, v = v, offer = offer, byName = {} }
+    book.groups[rank], book.offers[#book.offers + 1] = group, offer
   end
   return group
 end
 
--- Entries and rows are found by a name made of their encoded values: together those are too wide
--- for one number, and a table for each level would cost far more memory.
+-- Entries and rows are found by a name made of their values, since a table for each level would
+-- cost far more memory. The name is a number where the values fit one, which makes no garbage.
+local function entryName(unit, shape)
+  if unit < 2 ^ 37 and shape < 2 ^ 16 then return unit * 2 ^ 16 + shape end
+  return leb128(unit) .. leb128(shape)
+end
+
 local function entryOf(book, group, unit, shape)
-  local name = leb128(unit) .. leb128(shape)
+  local name = entryName(unit, shape)
   local entry = group.byName[name]
   if not entry then
-    entry = { unit = unit, shape = shape, count = 0, name = name }
+    entry = { unit = unit, shape = shape, count = 0 }
     group.byName[name], group[#group + 1] = entry, entry
     book.entries = book.entries + 1
   end
@@ -605,7 +615,8 @@ local function countBid(book, group, entry, minBid, amount, increment)
   -- Most entries have a single row, so only the further ones are given names.
   local row, name = entry[1], nil
   if row and (row.minBid ~= minBid or row.amount ~= amount or row.increment ~= increment) then
-    name = entry.name .. leb128(minBid) .. leb128(amount) .. leb128(increment)
+    name = leb128(entry.unit) .. leb128(entry.shape)
+      .. leb128(minBid) .. leb128(amount) .. leb128(increment)
     row = group.byName[name]
   end
   if row then
@@ -626,9 +637,9 @@ function Book:add(id, count, buyout, timeLeft, species, suffix, minBid, bidAmoun
   local unit, stack = unitPrice(buyout, count), min(count, Strip.MAX_STACK)
   local band = isWhole(timeLeft, 0, 3) and timeLeft + 1 or 0
   local group = groupOf(self, id, Strip.vOf(suffix, species))
-  local entry = entryOf(self, group, unit, stack * BANDS + band)
-  entry.count, group.qty, self.auctions = entry.count + 1, group.qty + stack, self.auctions + 1
-  if unit > 0 then group.lowest = min(group.lowest or unit, unit) end
+  local entry, offer = entryOf(self, group, unit, stack * BANDS + band), group.offer
+  entry.count, offer.qty, self.auctions = entry.count + 1, offer.qty + stack, self.auctions + 1
+  if unit > 0 and (offer.price == 0 or unit < offer.price) then offer.price = unit end
   if self.keepBids then
     countBid(self, group, entry, bidWire(minBid), bidWire(bidAmount), bidWire(minIncrement))
   end
@@ -636,18 +647,15 @@ end
 
 --- The number of distinct item keys.
 function Book:itemCount()
-  return self.keys
+  return #self.offers
 end
 
 --- A list of { key, price, qty } for the tooltips: every key that can be bought out, with its
 --- lowest unit price and the number of items listed.
 function Book:prices()
   local items = {}
-  for _, group in pairs(self.groups) do
-    if group.lowest then
-      local key = Strip.keyOf(group.id, group.v)
-      items[#items + 1] = { key = key, price = group.lowest, qty = group.qty }
-    end
+  for _, offer in ipairs(self.offers) do
+    if offer.price > 0 then items[#items + 1] = offer end
   end
   return items
 end
@@ -692,8 +700,8 @@ local function groupBytes(groups, i, inlineBids)
 end
 
 --- The bid rows of a group whose entries are sorted, each naming its entry in full.
-local function sidecarBytes(group, key)
-  local parts, keyPart = {}, leb128(key)
+local function sidecarBytes(group)
+  local parts, keyPart = {}, leb128(group.offer.key)
   for _, entry in ipairs(group) do
     local stack, band = floor(entry.shape / BANDS), entry.shape % BANDS
     writeBidRows(parts, entry, keyPart .. leb128(entry.unit) .. leb128(stack) .. leb128(band))
@@ -707,10 +715,7 @@ local function transferWriter(book, header)
 
   function writer.add(groups, i)
     parts[#parts + 1] = groupBytes(groups, i, false)
-    if book.keepBids then
-      local key = Strip.keyOf(groups[i].id, groups[i].v)
-      sidecars[key] = sidecarBytes(groups[i], key)
-    end
+    if book.keepBids then sidecars[groups[i].offer.key] = sidecarBytes(groups[i]) end
   end
 
   function writer.finish()

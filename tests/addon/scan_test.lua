@@ -231,6 +231,19 @@ describe("a scan's work", function()
     game:run(2 * Game.FRAME_SECONDS)
     assert.same({ 800, 1000 }, { scanState().progress, scanState().total })
   end)
+
+  it("spreads the checksum of a single transfer over frames as well", function()
+    local ms = 0
+    local function slowClock() ms = ms + 2; return ms end
+    openHouse({ auctions = 600, app = NO_STREAMS, profilerMs = slowClock })
+    local adler32, longest = ns.Strip.adler32, 0
+    function ns.Strip.adler32(bytes, previous)
+      longest = math.max(longest, #bytes)
+      return adler32(bytes, previous)
+    end
+    assertHolds(desktop:receive(), 600)
+    assert.is_true(longest < ns.bulk.length / 2)
+  end)
 end)
 
 describe("a stream", function()

@@ -161,6 +161,17 @@ describe("an order book", function()
     assert.is_nil((Strip.newBook(true):bytes(77, 1, true)))
   end)
 
+  it("keeps entries apart whose price and stack are too wide for one number", function()
+    local book = Strip.newBook()
+    for _, unit in ipairs({ 1, 2, 2 ^ 37 - 1, 2 ^ 37, 2 ^ 40 }) do
+      for _, stack in ipairs({ 1, 2, 2 ^ 14 }) do
+        for timeLeft = 0, 3 do book:add(7, stack, unit * stack, timeLeft) end
+      end
+    end
+    book:add(7, 13108, 13108, 1) -- one more than fits: it would pass for a single item at 2
+    assert.equal(61, book.entries)
+  end)
+
   it("keeps counting auctions when its bid rows are full, and streams in small pieces", function()
     local book = Strip.newBook(true)
     for bid = 1, Strip.MAX_BID_ROWS + 5 do book:add(bid % 1000 + 1, 1, 9, 0, nil, nil, bid) end
