@@ -2,8 +2,6 @@
 
 local _, ns = ...
 
-local isWhole = ns.Strip.isWhole
-
 local Links = { MAX_BONUS = 16 }
 ns.Links = Links
 
@@ -14,7 +12,13 @@ local TAKE, SKIP_FIVE = "([%d-]*):?", ("[%d-]*:?"):rep(5)
 local LINK_PATTERN = "item:" .. TAKE .. SKIP_FIVE .. TAKE .. SKIP_FIVE .. TAKE .. "([%d:-]*)"
 
 local function isSuffix(value)
-  return isWhole(value, -32768, 32767) and value ~= 0
+  return value and value ~= 0 and value % 1 == 0 and value >= -32768 and value <= 32767
+end
+
+--- The number in a field (nil for no field) when it is above 0, else nil.
+local function positive(field)
+  local number = field and tonumber(field)
+  return number and number > 0 and number or nil
 end
 
 local function lookupOf(data)
@@ -57,14 +61,12 @@ end
 function Links.parse(link)
   if type(link) ~= "string" then return nil end
   local id, classic, count, rest = link:match(LINK_PATTERN)
-  id = id and tonumber(id)
-  if not isWhole(id, 1) then return nil end
-  classic, count = tonumber(classic), tonumber(count)
+  id = positive(id)
+  if not id then return nil end
+  classic, count = tonumber(classic), positive(count)
 
   local suffix, bonuses = nil, 0
-  if isWhole(count, 1) then
-    suffix, bonuses = readBonuses(rest, math.min(count, Links.MAX_BONUS))
-  end
+  if count then suffix, bonuses = readBonuses(rest, math.min(count, Links.MAX_BONUS)) end
   if isSuffix(suffix) then return id, suffix, "bonus", bonuses end
   if isSuffix(classic) then return id, classic, "classic", bonuses end
   return id, 0, nil, bonuses
@@ -72,6 +74,5 @@ end
 
 --- The species in a battle pet's link, or nil.
 function Links.petSpecies(link)
-  local species = type(link) == "string" and tonumber(link:match("battlepet:(%d+)") or "")
-  return isWhole(species, 1) and species or nil
+  return type(link) == "string" and positive(link:match("battlepet:(%d+)")) or nil
 end
