@@ -97,10 +97,11 @@ function Prices.validate(t)
   if type(t) ~= "table" or t.v ~= Prices.V then return nil, "not version 1" end
   if not hasValidHeader(t) then return nil, "bad header" end
   if #t.markets > Prices.MAX_MARKETS then return nil, "too many markets" end
-  local seen = {}
   for i = 1, #t.markets do
-    local market = t.markets[i]
-    if not isMarket(market) then return nil, "bad market" end
+    if not isMarket(t.markets[i]) then return nil, "bad market" end
+  end
+  local seen = {}
+  for _, market in ipairs(t.markets) do
     if seen[market.id] then return nil, "a market twice" end
     seen[market.id] = true
   end

@@ -57,7 +57,7 @@ end
 --- The text and the colour of a price's change since `ref`; nil when either is unknown.
 function Tip.change(price, ref, label)
   if not price or not ref or ref <= 0 then return nil end
-  local percent = (price - ref) * 100 / ref
+  local percent = (price - ref) / ref * 100
   if abs(percent) <= Tip.STEADY then return label .. " steady", Tip.GREY end
   local text = format("%s %s%.0f%%", label, percent > 0 and "+" or "-", round(abs(percent)))
   return text, percent > 0 and Tip.GREEN or Tip.RED

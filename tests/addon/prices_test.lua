@@ -22,7 +22,7 @@ describe("a prices file", function()
       { "too many markets", { markets = { one, one, one, one, one, one, one } } },
       { "a market twice", { markets = { one, one } } },
       { "bad market", { markets = { with({ id = "forever.normal.neutral.us" }) } } },
-      { "bad market", { markets = { with({ n = 0.5 }) } } },
+      { "bad market", { markets = { one, one, with({ n = 0.5 }) } } },
       { "bad market", { markets = { with({ keys = { 6, 5 + VARIANT } }) } } },
       { "bad market", { markets = { with({ keys = { 5, 6 + 65536 * VARIANT } }) } } },
       { "bad market", { markets = { with({ keys = { VARIANT, 6 } }) } } },
