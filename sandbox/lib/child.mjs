@@ -33,7 +33,7 @@ export class Child {
     // That it has gone is reported by whoever waits for its answer.
     child.stdin.on('error', () => {});
 
-    const withdraw = atExit(() => child.kill(lastSignal));
+    const withdraw = atExit(() => this.end(lastSignal));
     this.#process = child;
     this.#ended = once(child, 'close').then(([code, signal]) => {
       withdraw();

@@ -3,16 +3,32 @@
 import { constants } from 'node:os';
 
 const pending = new Set();
+let leaving;
 
-/** Runs the synchronous `undo` at the exit, newest first. Gives a function that withdraws it. */
+const newestFirst = () => [...pending].reverse();
+
+/**
+ * Runs `undo` at the exit, newest first. It must act at once, and may give a promise of the
+ * outcome, which only `leave` can wait for. Gives a function that withdraws it.
+ */
 export function atExit(undo) {
   pending.add(undo);
   return () => pending.delete(undo);
 }
 
-process.on('exit', () => [...pending].reverse().forEach((undo) => undo()));
+/** Undoes one thing after the other, and exits. Only the first call counts, and says its `why`. */
+export function leave(code, why) {
+  leaving ??= (async () => {
+    if (why) console.error(why);
+    for (const undo of newestFirst()) await undo();
+    process.exit(code);
+  })();
+  return leaving;
+}
+
+process.on('exit', () => newestFirst().forEach((undo) => undo()));
 
 // Left to itself a signal ends Node without the event above.
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
-  process.on(signal, () => process.exit(128 + constants.signals[signal]));
+  process.on(signal, () => leave(128 + constants.signals[signal]));
 }

@@ -26,9 +26,9 @@ export class Folder {
 
   /** Writes settings that name this service and `gameRoot`, and leave the port to the system. */
   configure(server) {
-    const root = JSON.stringify(this.gameRoot);
+    const wow = `[wow]\nroot = ${JSON.stringify(this.gameRoot)}\ninstall = true\n`;
     mkdirSync(this.config, { recursive: true });
-    writeFileSync(this.configFile, `server = "${server}"\nport = 0\n\n[wow]\nroot = ${root}\n`);
+    writeFileSync(this.configFile, `server = "${server}"\nport = 0\n\n${wow}`);
   }
 
   remove() {

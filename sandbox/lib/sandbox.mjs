@@ -12,6 +12,12 @@ export { until } from './wait.mjs';
 /** The markets that the default settings follow. The game's player trades in the first. */
 export const MARKETS = ['forever.normal.alliance.us', 'forever.normal.horde.us'];
 
+/** The strip is one-way, and a starved machine can miss a frame in both of its passes. */
+const SCAN_ATTEMPTS = 3;
+
+const hasSentBook = ({ addon }, before) =>
+  addon.lastBookAt > before.addon.lastBookAt && addon.phase === 0 && addon.transfer === null;
+
 export class Sandbox {
   folder = new Folder();
   service;
@@ -45,6 +51,26 @@ export class Sandbox {
     await this.game?.kill();
     this.game = await Game.start({ display: this.display, addons: this.folder.addons, ...options });
     return this.game;
+  }
+
+  /** Has the game scan its auction house, and gives the status once the book has been read. */
+  async scan() {
+    for (let attempt = 0; attempt < SCAN_ATTEMPTS; attempt++) {
+      const before = await this.companion.waitFor(({ game }) => game.strip === 'live');
+      const wasRead = ({ scans }) => scans.books > before.scans.books;
+      await this.game.scanAgain();
+      const status = await this.companion.waitFor(
+        (status) => wasRead(status) || hasSentBook(status.game, before.game),
+      );
+      if (wasRead(status)) return status;
+    }
+    throw new Error(`none of ${SCAN_ATTEMPTS} scans was read off the screen`);
+  }
+
+  /** Has the prices downloaded and written now, and not within the hour. Gives the status. */
+  async refreshPrices() {
+    const { now } = await this.companion.saveSettings({});
+    return this.companion.waitFor(({ feed }) => feed.written > now && !feed.error);
   }
 
   /** Pairs the device as a player does: asks the companion for a code, and confirms it. */
