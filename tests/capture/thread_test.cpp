@@ -97,8 +97,7 @@ TEST_F(CaptureThread, HandsOnABookOnceWheneverTheSessionRestartsAfterItsFirstPas
 
             EXPECT_EQ(reader->get().session, 2U);
             EXPECT_EQ(reader->get().transfers.books_total, 1U);
-            EXPECT_THAT(reader->get().transfers.books.records(),
-                        testing::ElementsAre(testing::Pointee(book)));
+            EXPECT_THAT(reader->get().transfers.books.take(), testing::ElementsAre(book));
         }
     }
 }

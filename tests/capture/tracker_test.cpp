@@ -24,9 +24,9 @@ protected:
 
     void receive_book(std::uint32_t at) { receive(painter::encode(painter::sample_book(3, at))); }
 
-    static std::vector<std::uint32_t> book_times(const CaptureSnapshot& snapshot) {
+    static std::vector<std::uint32_t> take_book_times(CaptureSnapshot snapshot) {
         std::vector<std::uint32_t> times;
-        for (const auto& book : snapshot.transfers.books.records()) times.push_back(book->at);
+        for (const auto& book : snapshot.transfers.books.take()) times.push_back(book.at);
         return times;
     }
 
@@ -59,10 +59,10 @@ TEST_F(Tracking, DecodesEachKindOnceAndCountsRefusals) {
     step();
     for (const std::uint8_t kind : strip::Bytes{2, 5, 4, 9}) receive({kind, 0});
 
-    const TransferLists lists = step().transfers;
-    EXPECT_THAT(lists.scans.records(), testing::ElementsAre(testing::Pointee(scan)));
-    EXPECT_THAT(lists.books.records(), testing::ElementsAre(testing::Pointee(book)));
-    EXPECT_THAT(lists.catalogues.records(), testing::ElementsAre(testing::Pointee(names)));
+    TransferLists lists = step().transfers;
+    EXPECT_THAT(lists.scans.take(), testing::ElementsAre(scan));
+    EXPECT_THAT(lists.books.take(), testing::ElementsAre(book));
+    EXPECT_THAT(lists.catalogues.take(), testing::ElementsAre(names));
     EXPECT_EQ(std::tuple(lists.scans_total, lists.books_total, lists.catalogues_total),
               std::tuple(1, 1, 1));
     EXPECT_EQ(lists.refused, 3U);
@@ -75,7 +75,7 @@ TEST_F(Tracking, DecodesEachKindOnceAndCountsRefusals) {
     }
 }
 
-TEST_F(Tracking, ListsTheLastFourBooksAcrossSessionsWithoutChangingEarlierSnapshots) {
+TEST_F(Tracking, KeepsTheLastFourBooksAcrossSessionsUntilTheyAreTaken) {
     for (const std::uint32_t at : {1, 2, 3}) receive_book(at);
     const CaptureSnapshot earlier = step();
 
@@ -84,10 +84,11 @@ TEST_F(Tracking, ListsTheLastFourBooksAcrossSessionsWithoutChangingEarlierSnapsh
     for (const std::uint32_t at : {4, 5, 6}) receive_book(at);
     const CaptureSnapshot later = step();
 
-    EXPECT_THAT(book_times(earlier), testing::ElementsAre(1, 2, 3));
-    EXPECT_THAT(book_times(later), testing::ElementsAre(3, 4, 5, 6));
+    EXPECT_NE(later.transfers, earlier.transfers);
     EXPECT_EQ(later.transfers.books_total, 6U);
-    EXPECT_EQ(later.transfers.books.newest(3).front()->at, 4U);
+    EXPECT_THAT(take_book_times(later), testing::ElementsAre(3, 4, 5, 6));
+    EXPECT_THAT(take_book_times(earlier), testing::IsEmpty());
+    EXPECT_THAT(take_book_times(step()), testing::IsEmpty());
 }
 
 TEST_F(Tracking, ReportsTheProgressOfAStreamBeforeThatOfATransfer) {

@@ -24,6 +24,9 @@ public:
     /// a failure the session may be looked at, but not ticked again.
     Result<std::optional<strip::DecodeOutcome>> tick();
 
+    /// Frees the completed transfers, for when they have been decoded.
+    void release_completed() { stream_.completed.clear(); }
+
     const CaptureSettings& settings() const { return settings_; }
     const strip::DecoderState& decoder() const { return decoder_; }
     const strip::StreamState& stream() const { return stream_; }

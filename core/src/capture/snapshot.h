@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/recent_list.h"
+#include "capture/inbox.h"
 #include "strip/payload.h"
 #include "strip/progress.h"
 #include "strip/records.h"
@@ -23,21 +23,20 @@ enum class StripState : std::uint8_t {
 /// "never", "live", "stale" or "gone".
 std::string_view strip_state_text(StripState state);
 
-/// What has arrived on the bulk strip since the capture thread started.
-///
-/// Lists and totals run on from one capture session to the next. A reader that keeps the total it
-/// saw last, whatever the session, takes each record once: `books.newest(books_total - seen)`.
+/// What has arrived on the bulk strip since the capture thread started. Records and totals run on
+/// from one capture session to the next.
 struct TransferLists {
-    RecentList<strip::DecodedScan> scans;
-    RecentList<strip::DecodedBook> books;  ///< None of them is without entries.
-    RecentList<strip::DecodedCatalogue> catalogues;
+    Inbox<strip::DecodedScan> scans;
+    Inbox<strip::DecodedBook> books;  ///< None of them is without entries.
+    Inbox<strip::DecodedCatalogue> catalogues;
     std::uint64_t scans_total = 0;
     std::uint64_t books_total = 0;
     std::uint64_t catalogues_total = 0;
     std::uint64_t refused = 0;  ///< Transfers that arrived whole but did not decode.
     std::optional<strip::TransferProgress> receiving;
 
-    bool operator==(const TransferLists&) const = default;
+    /// The totals stand for the records, so taking some changes nothing.
+    bool operator==(const TransferLists& other) const;
 };
 
 /// Everything that the rest of the program knows of the screen. Cheap to copy.

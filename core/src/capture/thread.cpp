@@ -79,6 +79,7 @@ private:
             if (now - last_step < kStepInterval) continue;
             last_step = now;
             const StripState strip = publish_snapshot(session.stream(), &session.decoder(), now);
+            session.release_completed();
 
             if (now - last_window_check < kWindowCheckInterval) continue;
             last_window_check = now;

@@ -67,8 +67,8 @@ TEST_F(RealWindow, YieldsTheBookThatTheAddonScanned) {
         }));
     }
 
-    const CaptureSnapshot snapshot = capture.latest();
-    const strip::DecodedBook& book = *snapshot.transfers.books.records().back();
+    CaptureSnapshot snapshot = capture.latest();
+    const strip::DecodedBook book = snapshot.transfers.books.take().back();
     EXPECT_TRUE(book.complete);
     EXPECT_EQ(book.faction, 1);
     EXPECT_EQ(book.auctions, kAuctions);

@@ -23,7 +23,7 @@ public:
     explicit Intake(App& app)
         : app_(app), config_(app.config()), host_(api::client::service_base(config_).host) {}
 
-    void take(const strip::DecodedBook& book) const {
+    void take(strip::DecodedBook book) const {
         const auto faction = faction_of(book);
         if (!faction) return;
         record_book(app_, book);
@@ -34,7 +34,7 @@ public:
                                           book.complete, book.entries);
         if (!upload)
             return kLog.warn("an order book too big (or empty) for an upload was left out");
-        upload->bid_entries = book.bid_rows;
+        upload->bid_entries = std::move(book.bid_rows);
         app_.queue.push_book(host_, upload->pack());
     }
 
@@ -67,25 +67,21 @@ private:
 
 Task<> queue_captures(std::shared_ptr<App> app) {
     auto snapshots = app->capture;
-    std::uint64_t books_seen = 0;
-    std::uint64_t catalogues_seen = 0;
 
     // The snapshot is read once more after the stop, which may have raced with a last book.
     for (bool stopping = false; !stopping;) {
         stopping =
             co_await async::wait_unless(app->stopping(), snapshots.changed()) || snapshots.closed();
 
-        const capture::TransferLists lists = snapshots.get().transfers;
-        const auto books = lists.books.newest(lists.books_total - books_seen);
-        const auto catalogues = lists.catalogues.newest(lists.catalogues_total - catalogues_seen);
-        books_seen = lists.books_total;
-        catalogues_seen = lists.catalogues_total;
+        capture::TransferLists lists = snapshots.get().transfers;
+        auto books = lists.books.take();
+        const auto catalogues = lists.catalogues.take();
         if (books.empty() && catalogues.empty()) continue;
 
         co_await app->runtime.blocking([&] {
             const Intake intake(*app);
-            for (const auto& book : books) intake.take(*book);
-            for (const auto& seen : catalogues) intake.take(*seen);
+            for (auto& book : books) intake.take(std::move(book));
+            for (const auto& seen : catalogues) intake.take(seen);
             app->queue.save();
         });
     }
