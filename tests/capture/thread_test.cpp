@@ -67,6 +67,28 @@ TEST_F(CaptureThread, RetriesEveryFiveSecondsAndLogsAFailureOncePerOutage) {
     EXPECT_EQ(times_logged("capture error, restarting: device removed"), 1);
 }
 
+TEST_F(CaptureThread, PausesWhenSessionsKeepFailingAtOnceButNotAfterOneThatWorked) {
+    screen.canvas.paint(strip::StripPayload{});
+    clock.at(2s, [&] {
+        for (int tick = 0; tick < 1000; ++tick) fail_a_tick();
+    });
+    clock.at(14s, [&] {
+        EXPECT_EQ(screen.opens, 6) << "the first, three at 2 s, and one each at 7 s and 12 s";
+        EXPECT_EQ(reader->get().capture_error, "device removed");
+        EXPECT_EQ(reader->get().strip, StripState::gone);
+        screen.upcoming.clear();
+    });
+    clock.at(20s, [&] {
+        fail_a_tick();
+        fail_a_tick();
+    });
+    run_until(21s);
+
+    EXPECT_EQ(screen.opens, 9);
+    EXPECT_EQ(reader->get().capture_error, std::nullopt);
+    EXPECT_EQ(reader->get().strip, StripState::live);
+}
+
 TEST_F(CaptureThread, LooksForTheWindowOnlyWhileTheStripIsNotLive) {
     clock.at(7s, [&] {
         screen.game_window = Rect{600, 100, 1280, 200};

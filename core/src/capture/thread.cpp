@@ -17,6 +17,10 @@ constexpr Duration kStepInterval = 100ms;
 constexpr Duration kWindowCheckInterval = 5s;
 constexpr int kStepsBeforeRetry = 50;
 
+/// A screen whose sessions fail this soon, this often in a row, counts as unavailable.
+constexpr Duration kEarlyFailure = 1s;
+constexpr int kMostEarlyFailures = 3;
+
 std::optional<os::Rect> to_rect(const std::optional<SearchRect>& edges) {
     if (!edges) return std::nullopt;
     const auto [left, top, right, bottom] = *edges;
@@ -43,14 +47,8 @@ public:
 
     void run() {
         while (!stopping()) {
-            const auto [window, search_box, bounds] = find_game_window(screen_, search_rect_);
-            const CaptureSettings settings{window, search_box, bounds};
-            if (auto session = CaptureSession::open(screen_, clock_, settings, idle_)) {
-                begin(*session);
-                read_until_interrupted(*session);
-                finish(*session);
-            } else {
-                note_unavailable(session.error(), search_box);
+            if (const auto attempted = attempt(); !attempted) {
+                tracker_.session_unavailable(attempted.error());
                 wait_for_retry();
             }
         }
@@ -58,6 +56,27 @@ public:
 
 private:
     bool stopping() const { return !snapshots_.has_receivers() || shutdown_.get(); }
+
+    /// Runs one session to its end. Fails when it is no use to open the next one at once.
+    Result<void> attempt() {
+        const auto [window, search_box, bounds] = find_game_window(screen_, search_rect_);
+        auto session = CaptureSession::open(screen_, clock_, {window, search_box, bounds}, idle_);
+        if (!session) {
+            log_unavailable(session.error(), search_box);
+            return std::unexpected(session.error());
+        }
+
+        const Instant opened = clock_.now();
+        begin(*session);
+        const auto read = read_until_interrupted(*session);
+        if (!read) kLog.warn("capture error, restarting: {}", read.error());
+        finish(*session);
+
+        const bool failed_early = !read && clock_.now() - opened < kEarlyFailure;
+        early_failures_ = failed_early ? early_failures_ + 1 : 0;
+        if (early_failures_ >= kMostEarlyFailures) return read;
+        return {};
+    }
 
     void begin(const CaptureSession& session) {
         kLog.info("capturing the strip found_window={} search={}",
@@ -67,13 +86,11 @@ private:
     }
 
     /// Returns when a tick fails, when the game's window has moved, or to stop.
-    void read_until_interrupted(CaptureSession& session) {
+    Result<void> read_until_interrupted(CaptureSession& session) {
         Instant last_step = clock_.now();
         Instant last_window_check = last_step;
         while (!stopping()) {
-            if (const auto ticked = session.tick(); !ticked) {
-                return kLog.warn("capture error, restarting: {}", ticked.error());
-            }
+            TRY(session.tick());
 
             const Instant now = clock_.now();
             if (now - last_step < kStepInterval) continue;
@@ -83,8 +100,9 @@ private:
 
             if (now - last_window_check < kWindowCheckInterval) continue;
             last_window_check = now;
-            if (strip != StripState::live && window_moved(session)) return;
+            if (strip != StripState::live && window_moved(session)) break;
         }
+        return {};
     }
 
     bool window_moved(const CaptureSession& session) {
@@ -99,11 +117,10 @@ private:
         idle_ = successor_of(session.stream());
     }
 
-    void note_unavailable(const Error& failure, const os::Rect& search_box) {
+    void log_unavailable(const Error& failure, const os::Rect& search_box) {
         if (std::exchange(last_failure_, failure.message) != failure.message) {
             kLog.warn("capture unavailable: {} search={}", failure, search_box);
         }
-        tracker_.session_unavailable(failure);
     }
 
     /// The steps go on meanwhile, so that the strip ages.
@@ -130,6 +147,7 @@ private:
     Tracker tracker_;
     strip::StreamState idle_;  ///< Stands in between sessions, and is what the next starts from.
     std::string last_failure_;
+    int early_failures_ = 0;
 };
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace qvn::capture {
 void set_dpi_awareness();
 
 /// The body of the capture thread: reads the machine's screen and publishes each changed snapshot,
-/// at most ten a second. A screen that cannot be read becomes the snapshot's `capture_error`, and
-/// is tried again every five seconds.
+/// at most ten a second. A screen that cannot be opened, or keeps failing as soon as it is read,
+/// becomes the snapshot's `capture_error`, and is tried again every five seconds.
 ///
 /// Returns within a second of `shutdown` being raised or the last receiver of `snapshots` going.
 /// It shares nothing but these two channels, so its thread may be detached.
