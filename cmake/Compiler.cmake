@@ -27,6 +27,7 @@ set(QVN_WARNINGS
 
 find_program(CCACHE ccache)
 if(CCACHE)
+    # ccache keys on the locale too, and scripts/lib/with-wine.sh sets one of its own.
     set(CMAKE_CXX_COMPILER_LAUNCHER
-        env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE})
+        env -u LC_ALL CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE})
 endif()
