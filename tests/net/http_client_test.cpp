@@ -84,6 +84,11 @@ TEST_F(Client, DoesNotWaitForABodyThatItWillNotTake) {
               "");
 }
 
+TEST_F(Client, SurvivesADeclaredLengthThatNoMemoryHolds) {
+    const Url url = peer("PLAIN", "/unfinished?cut&length=1000000000000000000");
+    EXPECT_FALSE(must(send({.url = url, .body_cap = SIZE_MAX})).body);
+}
+
 TEST_F(Client, TellsNoAnswerFromABrokenOne) {
     EXPECT_FALSE(must(send({.url = peer("PLAIN", "/unfinished?cut")})).body);
     EXPECT_THAT(error_of(send({.url = peer("PLAIN", "/silent"), .timeout = 50ms})),

@@ -12,6 +12,8 @@ namespace qvn::net {
 namespace {
 
 constexpr std::size_t kHeadLimit = 256_KiB;
+/// A declared length is only the peer's word; room beyond this is made as the bytes arrive.
+constexpr std::uint64_t kRoomInAdvanceLimit = 128_MiB;
 
 class Exchange final : public CurlJob {
 public:
@@ -99,7 +101,7 @@ private:
 
         const auto declared = text::parse_u64(response_.headers.get("Content-Length").value_or(""));
         if (declared > body_cap_) return stop_at_cap();
-        body_.reserve(declared.value_or(0));
+        body_.reserve(std::min(declared.value_or(0), kRoomInAdvanceLimit));
         return true;
     }
 

@@ -45,7 +45,8 @@ const routes = {
 
   // Declares a body, sends its first byte and then stalls or hangs up.
   "/unfinished": ({ query, response }) => {
-    response.writeHead(Number(query.get("status") ?? 200), { "Content-Length": 1000 });
+    const headers = { "Content-Length": query.get("length") ?? 1000 };
+    response.writeHead(Number(query.get("status") ?? 200), headers);
     response.write("x", () => query.has("cut") && response.destroy());
   },
 
