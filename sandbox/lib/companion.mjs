@@ -5,11 +5,9 @@ import { request } from 'node:http';
 import { join } from 'node:path';
 import { text } from 'node:stream/consumers';
 import { Child } from './child.mjs';
-import { COMPANION_PROGRAM, environment } from './programs.mjs';
+import { COMPANION_PROGRAM, DEAD_PROXY, environment } from './programs.mjs';
 import { until } from './wait.mjs';
 
-/** The check for updates must not leave this machine. The stand-in service is plain HTTP. */
-const DEAD_PROXY = 'http://127.0.0.1:1';
 const LOG_LINES_IN_ERRORS = 25;
 
 /** One request on a connection of its own, so that none is left over from an earlier process. */
