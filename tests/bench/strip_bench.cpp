@@ -1,8 +1,41 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <random>
+
 #include <benchmark/benchmark.h>
 
 #include "strip/book.h"
 #include "strip/decoder.h"
 #include "strip/painter/canvas.h"
+#include "strip/stream.h"
+
+namespace {
+
+/// What this thread has asked of the heap.
+struct Allocated {
+    std::size_t blocks = 0;
+    std::size_t bytes = 0;
+};
+thread_local Allocated allocated;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++allocated.blocks;
+    allocated.bytes += size;
+    if (void* const block = std::malloc(size)) return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
 
 namespace qvn::strip {
 namespace {
@@ -19,7 +52,8 @@ struct Hdr {
     static constexpr auto decode = decoder::decode_hdr_frame;
 };
 
-/// The steady state of a transfer. The aim is 25 µs.
+/// The steady state of a transfer, from the pixels to the stored chunk. The aim is 25 µs, and no
+/// allocation but the chunk's.
 template <class Format>
 void locked_step_with_new_bulk_frame(benchmark::State& run) {
     const auto frames = chunk_frames(1, encode(sample_book(1000)));
@@ -28,9 +62,24 @@ void locked_step_with_new_bulk_frame(benchmark::State& run) {
     };
     const std::array screens = {screen(0), screen(1)};
     DecoderState state;
-    for (std::size_t i = 0; auto _ : run) {
-        benchmark::DoNotOptimize(Format::decode(state, screens[i++ % 2].view()));
+    StreamState received;
+    const auto step = [&] {
+        const auto outcome = Format::decode(state, screens[state.counters.frames % 2].view());
+        stream::note_frame(received, outcome, Instant());
+        stream::push_bulk_frame(received, state.bulk.value(), Instant());
+        received.transfers.pending.at(0).held_chunks.clear();  // So that the next one is new too.
+    };
+
+    step();
+    Allocated most;
+    for (auto _ : run) {
+        allocated = {};
+        step();
+        most = {std::max(most.blocks, allocated.blocks), std::max(most.bytes, allocated.bytes)};
     }
+    run.counters["allocations"] = static_cast<double>(most.blocks);
+    run.counters["allocated_bytes"] = static_cast<double>(most.bytes);
+    if (most.blocks > 1) run.SkipWithError("more than the chunk was allocated");
     if (state.counters.bulk_frames != state.counters.frames) run.SkipWithError("frames were lost");
 }
 BENCHMARK(locked_step_with_new_bulk_frame<Sdr>)->Unit(benchmark::kMicrosecond);
@@ -48,20 +97,48 @@ void failed_search(benchmark::State& run) {
 BENCHMARK(failed_search<Sdr>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(failed_search<Hdr>)->Unit(benchmark::kMicrosecond);
 
-/// One bid row for each entry. The aim is 50 ms for 200,000.
-void decode_book(benchmark::State& run, Bytes (*encoding)(const DecodedBook&)) {
-    const Bytes bytes = encoding(sample_book(static_cast<int>(run.range(0))));
+Bytes with_sidecar(int entries) {
+    return encode(sample_book(entries));
+}
+
+Bytes streamed(int entries) {
+    return encode_streamed(sample_book(entries));
+}
+
+/// The hardest to match with its bid rows: one item at one price, its stacks in no order. The addon
+/// sends no such book, so only the growth matters here.
+Bytes unordered(int entries) {
+    DecodedBook book{.faction = 1, .auctions = static_cast<std::uint32_t>(entries)};
+    auto& rows = book.bid_rows.emplace();
+    for (std::uint32_t stack = 1; stack <= book.auctions; ++stack) {
+        book.entries.push_back({.key = 1, .stack = stack, .count = 1});
+        rows.push_back({.key = 1, .stack = stack, .count = 1, .min_bid = 1});
+    }
+    std::ranges::shuffle(book.entries, std::mt19937(1));
+    return encode(book);
+}
+
+/// One bid row for each entry. The aim is 50 ms for 200,000, and a time for each unit of n log n
+/// that does not rise with n.
+void decode_book(benchmark::State& run, Bytes (*make)(int entries)) {
+    const auto entries = static_cast<int>(run.range(0));
+    const Bytes bytes = make(entries);
     for (auto _ : run) {
         if (!book::decode_book(bytes)) run.SkipWithError("the book was refused");
     }
-    run.SetComplexityN(run.range(0));
+    using benchmark::Counter;
+    run.counters["per_n_log_n"] = Counter(entries * std::log2(entries),
+                                          Counter::kIsIterationInvariantRate | Counter::kInvert);
+    run.SetComplexityN(entries);
 }
 
 void book_sizes(benchmark::internal::Benchmark* sizes) {
-    sizes->Arg(12'500)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Complexity();
+    for (const int entries : {12'500, 25'000, 50'000, 100'000, 200'000}) sizes->Arg(entries);
+    sizes->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 }
-BENCHMARK_CAPTURE(decode_book, sidecar, encode)->Apply(book_sizes);
-BENCHMARK_CAPTURE(decode_book, streamed, encode_streamed)->Apply(book_sizes);
+BENCHMARK_CAPTURE(decode_book, sidecar, with_sidecar)->Apply(book_sizes);
+BENCHMARK_CAPTURE(decode_book, streamed, streamed)->Apply(book_sizes);
+BENCHMARK_CAPTURE(decode_book, unordered, unordered)->Apply(book_sizes);
 
 }  // namespace
 }  // namespace qvn::strip
