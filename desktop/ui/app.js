@@ -300,8 +300,11 @@ function renderSettings({ ruleset, server, upload, scan }) {
   const custom = !PRESETS.includes(server);
   select("ruleset").value = ruleset;
   select("server-pick").value = custom ? "custom" : server;
-  show("server-custom", custom);
-  if (custom) input("server-url").value = server;
+  // Only picking a preset hides the field, so that an address that was refused can be corrected.
+  if (custom) {
+    show("server-custom", true);
+    input("server-url").value = server;
+  }
   input("upload").checked = upload;
   for (const key of SCAN_SWITCHES) input(`scan-${key}`).checked = scan[key];
   select("stale").value = String(scan.staleMinutes);
@@ -406,12 +409,9 @@ function finishEditing(patch) {
 
 function pickServer() {
   const server = select("server-pick").value;
-  if (server !== "custom") {
-    finishEditing({ server });
-    return;
-  }
-  editing = true;
-  show("server-custom", true);
+  editing = server === "custom";
+  show("server-custom", editing);
+  if (!editing) save({ server });
 }
 
 /** @param {string} id @param {string} type @param {() => unknown} handler */
