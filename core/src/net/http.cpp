@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "net/field_syntax.h"
 
 namespace qvn::net {
 namespace {
@@ -78,13 +79,6 @@ auto named(std::string_view name) {
         [name](const Header& field) { return text::equal_ignoring_ascii_case(field.name, name); };
 }
 
-bool is_header_name(std::string_view name) {
-    constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
-    return !name.empty() && std::ranges::all_of(name, [&](char c) {
-        return text::is_ascii_letter(c) || text::is_ascii_digit(c) || kMarks.contains(c);
-    });
-}
-
 }  // namespace
 
 std::optional<std::string_view> Headers::get(std::string_view name) const {
@@ -110,7 +104,7 @@ void Headers::remove(std::string_view name) {
 
 Result<void> Headers::check() const {
     for (const auto& [name, value] : fields_) {
-        if (!is_header_name(name)) return fail("{} is not a header's name", text::quoted(name));
+        if (!is_token(name)) return fail("{} is not a header's name", text::quoted(name));
         if (!is_header_value(value)) return fail("the {} header holds a control character", name);
     }
     return {};

@@ -34,8 +34,9 @@ Task<net::Reply> static_file(net::IncomingRequest& request) {
 
     net::Reply reply{.body = file->content};
     reply.headers.set("Content-Type", content_type_for(name));
-    if (name.ends_with(".html"))
+    if (name.ends_with(".html")) {
         reply.headers.set("Content-Security-Policy", kContentSecurityPolicy);
+    }
     co_return reply;
 }
 

@@ -1,7 +1,7 @@
 #include "app/server/settings_body.h"
 
 #include "api/json/read.h"
-#include "base/text.h"
+#include "net/field_syntax.h"
 
 namespace qvn::json {
 
@@ -46,7 +46,7 @@ constexpr std::size_t kBodyLimit = 2_MiB;
 constexpr std::size_t kDeepestNesting = 128;
 
 bool is_json(std::string_view content_type) {
-    const std::string type = text::ascii_lower(text::trim(text::split(content_type, ';').front()));
+    const std::string type = net::media_type(content_type).value_or("");
     return type == "application/json" ||
            (type.starts_with("application/") && type.ends_with("+json"));
 }
