@@ -31,6 +31,10 @@ Result<net::HttpServer> bind_local_page(async::Runtime& runtime, std::uint16_t p
                 port, listener.error());
 }
 
+Task<> serve_local_page(net::HttpServer listener, const std::shared_ptr<App>& app) {
+    return std::move(listener).serve(server::router(app), app->stopping());
+}
+
 Result<void> spawn_capture_thread(const App& app, const Snapshots& snapshots) {
     const auto body = [search_rect = app.config().search_rect, snapshots,
                        shutdown = app.shutdown.subscribe()] {
@@ -45,16 +49,25 @@ Result<void> spawn_capture_thread(const App& app, const Snapshots& snapshots) {
     }
 }
 
+void report_capture_error(const Snapshots& snapshots, const Error& error) {
+    snapshots.send({.capture_error = fmt::format("Could not start screen capture: {}", error)});
+}
+
 /// Gives the sender back unless a capture thread now holds the channel.
-std::optional<Snapshots> start_capture(const App& app, Snapshots snapshots) {
+std::optional<Snapshots> start_capture(bool wanted, Snapshots snapshots, const App& app) {
+    if (!wanted) return snapshots;
+
     capture::set_dpi_awareness();
     const auto started = spawn_capture_thread(app, snapshots);
     if (started) return std::nullopt;
 
     kLog.error("capture thread: {}", started.error());
-    snapshots.send(
-        {.capture_error = fmt::format("Could not start screen capture: {}", started.error())});
+    report_capture_error(snapshots, started.error());
     return snapshots;
+}
+
+void log_started(const App& app) {
+    kLog.info("quillvane app on http://127.0.0.1:{}/ ({})", app.port, app.server().origin);
 }
 
 }  // namespace
@@ -84,16 +97,15 @@ Result<Core> start(async::Runtime& runtime, StartOptions options) {
 
     Core core{.app = app};
     core.tasks = {
-        runtime.spawn(std::move(listener).serve(server::router(app), app->stopping())),
+        runtime.spawn(serve_local_page(std::move(listener), app)),
         runtime.spawn(uploader::queue_captures(app)),
         runtime.spawn(uploader::run(app)),
         runtime.spawn(feed::task(app)),
         runtime.spawn(installer::run(app)),
         runtime.spawn(catalogue::run(app)),
     };
-    core.capture = options.capture ? start_capture(*app, snapshots) : snapshots;
-
-    kLog.info("quillvane app on http://127.0.0.1:{}/ ({})", app->port, app->server().origin);
+    core.capture = start_capture(options.capture, snapshots, *app);
+    log_started(*app);
     return core;
 }
 
