@@ -37,10 +37,15 @@ export class Companion {
 
   /** Resolves once the local API answers. It may be started again after it has ended. */
   async start() {
+    await this.launch();
+    await this.status();
+  }
+
+  /** Resolves once the program is up, whether or not its core could start. */
+  async launch() {
     this.child = new Child(COMPANION_PROGRAM, [], { env: this.#env });
     this.address = undefined;
     while (!this.address) this.address = (await this.child.nextLine()).match(/^page: (.*)/)?.[1];
-    await this.status();
   }
 
   /** Asks it to quit. Throws unless it exits with 0, as it does not after a sanitizer's report. */
