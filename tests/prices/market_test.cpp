@@ -48,7 +48,7 @@ TEST(PriceTable, InvalidRowsAreLeftOutOfSnapshotsAndChanges) {
         {1, kTwoTo53 - 1, 0, 1},
         {2, none, 0, 1},
         {3, none, none, 1},
-        {kTwoTo53 - 1, 1, 4'294'967'295, 1},
+        {kTwoTo53 - 1, 1, 2'147'483'647, 1},
         // The rest are invalid.
         {0, 1, 1, kNoonMs},
         {from_parts(0, 3), 1, 1, kNoonMs},
@@ -58,6 +58,7 @@ TEST(PriceTable, InvalidRowsAreLeftOutOfSnapshotsAndChanges) {
         {7, 0, 0, kNoonMs},
         {8, kTwoTo53, 1, kNoonMs},
         {9, none, 3, kNoonMs},
+        {10, 1, 2'147'483'648, kNoonMs},
     };
     PricesMarket changed;
     apply_rows(changed, rows, none);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,11 @@ std::int64_t whole_seconds(std::int64_t ms) {
 }
 
 bool is_valid(const api::TableRow& row) {
-    if (!strip::item_key::is_valid(row.key) || row.at <= 0) return false;
-    if (!row.price) return row.quantity.value_or(0) == 0;
+    constexpr std::uint32_t kMostQuantity = std::numeric_limits<std::int32_t>::max();
+    const std::uint32_t quantity = row.quantity.value_or(0);
+    if (!strip::item_key::is_valid(row.key) || row.at <= 0 || quantity > kMostQuantity)
+        return false;
+    if (!row.price) return quantity == 0;
     return *row.price >= 1 && *row.price <= lua::kMaxInteger;
 }
 

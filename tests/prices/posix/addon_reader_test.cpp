@@ -43,7 +43,7 @@ api::Snapshot varied_snapshot(std::string id, std::uint64_t seed) {
         }
     }
     snapshot.rows.push_back({1, 1, 0, kAtMs});
-    snapshot.rows.push_back({lua::kMaxInteger, lua::kMaxInteger, 4'294'967'295, 1});
+    snapshot.rows.push_back({lua::kMaxInteger, lua::kMaxInteger, 2'147'483'647, 1});
     return snapshot;
 }
 
