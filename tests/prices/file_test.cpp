@@ -34,7 +34,7 @@ TEST(PricesFile, HasTheLayoutThatTheAddonReads) {
                           .server = "example.org:8443",
                           .env = "staging",
                           .ruleset = Ruleset::pvp,
-                          .settings = {{.scan = true, .book = false, .live = true, .stale = 600}},
+                          .settings = {{.scan = true, .book = false, .live = true, .stale = 10min}},
                           .markets = {unknown, horde, repeated, empty}};
 
     EXPECT_EQ(
@@ -57,11 +57,11 @@ TEST(PricesFile, OnlyTheAppsOwnAnnouncesStreams) {
 }
 
 TEST(PricesFile, KeepsTheStaleWindowInItsRange) {
-    const auto with_stale = [](std::uint32_t stale) {
+    const auto with_stale = [](std::chrono::seconds stale) {
         return must(render_file({.settings = {{.stale = stale}}}, kAppGlobal));
     };
-    EXPECT_THAT(with_stale(60), HasSubstr("stale = 300}"));
-    EXPECT_THAT(with_stale(100'000), HasSubstr("stale = 14400}"));
+    EXPECT_THAT(with_stale(60s), HasSubstr("stale = 300}"));
+    EXPECT_THAT(with_stale(100'000s), HasSubstr("stale = 14400}"));
 }
 
 TEST(PricesFile, ExtremeTimesGiveZeroOrAnError) {

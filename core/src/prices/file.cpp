@@ -1,7 +1,6 @@
 #include "prices/file.h"
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 #include <utility>
 
@@ -23,12 +22,11 @@ std::int64_t not_negative(std::int64_t time) {
 }
 
 LuaTable settings_table(const PricesFile::Settings& settings) {
-    const auto stale = std::clamp(std::chrono::seconds(settings.stale), kLeastStale, kMostStale);
     LuaTable table;
     table.set("scan", settings.scan);
     table.set("book", settings.book);
     table.set("live", settings.live);
-    table.set("stale", stale.count());
+    table.set("stale", std::clamp(settings.stale, kLeastStale, kMostStale).count());
     return table;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,7 +29,7 @@ struct PricesFile {
         bool scan;
         bool book;
         bool live;
-        std::uint32_t stale;  ///< In seconds; written as five minutes to four hours.
+        std::chrono::seconds stale;  ///< Written as five minutes to four hours.
     };
 
     std::int64_t at = 0;  ///< When the file is made, in Unix seconds.

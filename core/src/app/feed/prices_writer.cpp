@@ -1,7 +1,5 @@
 #include "app/feed/prices_writer.h"
 
-#include <algorithm>
-
 #include "app/status_updates.h"
 #include "prices/app_addon.h"
 #include "prices/file.h"
@@ -16,7 +14,7 @@ constexpr Duration kPauseWithoutInstall = 3s;
 prices::PricesFile prices_file(const App& app, const FeedState& state) {
     const Config config = app.config();
     const auto& [on, book, live, stale_minutes] = config.scan;
-    const std::uint32_t stale_seconds = std::clamp(stale_minutes, 5u, 240u) * 60;
+    const std::chrono::minutes stale(stale_minutes);
 
     prices::PricesFile file{
         .at = app.clock.now_ms() / 1000,
@@ -24,7 +22,7 @@ prices::PricesFile prices_file(const App& app, const FeedState& state) {
         .server = state.base.host,
         .env = state.env,
         .ruleset = config.ruleset,
-        .settings = {{.scan = on, .book = book, .live = live, .stale = stale_seconds}},
+        .settings = {{.scan = on, .book = book, .live = live, .stale = stale}},
     };
     for (const Market& market : state.markets) {
         if (market.table) file.markets.emplace_back(*market.table);
