@@ -177,6 +177,20 @@ TEST_F(LiveFeed, RefusalsInARowWaitByTheBackOff) {
     connected();
 }
 
+TEST_F(LiveFeed, ARefusedTokenIsAnAnswerAndIsNotAskedAboutAgain) {
+    service.control("revoke-token");
+    service.control("fault", {{"path", kConfig}, {"status", 503}, {"times", 1}});
+    start(feed::task);
+    ASSERT_TRUE(pass(kUntilTheHourlyCheck));
+    ASSERT_TRUE(pass(1h));
+    ASSERT_TRUE(written_now());
+
+    EXPECT_EQ(requests(kConfig).size(), 2u);
+    EXPECT_EQ(feed().via, "cdn");
+    EXPECT_EQ(app->status().server.error, std::nullopt);
+    EXPECT_TRUE(app->status().server.token_refused);
+}
+
 TEST_F(LiveFeed, GoesLiveByItselfWhenTheServiceWasDownAtTheStart) {
     service.control("down");
     start(feed::task);

@@ -83,13 +83,13 @@ Task<Run::Introduction> Run::introduce() {
     }
 
     auto me = co_await client.me(state_.base, state_.token);
-    introduction.complete = config && me;
     if (!me && me.error().status == 401 && state_.token) {
         set_token_refused(*app_, true);
         me = co_await client.me(state_.base, std::nullopt);
     } else if (!me) {
         set_server_error_me(*app_, me.error());
     }
+    introduction.complete = config && me;
     if (me) introduction.me = *std::move(me);
     co_return introduction;
 }

@@ -34,7 +34,7 @@ private:
         std::string env = "unknown";
         std::optional<std::string> cdn;
         std::optional<api::Me> me;
-        bool complete = true;  ///< Both questions were answered, and the token was not refused.
+        bool complete = false;  ///< Both questions were answered, with the token or without.
     };
 
     Task<Introduction> introduce();
