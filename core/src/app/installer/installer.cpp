@@ -79,10 +79,11 @@ Note update_addon(const Path& addons, bool game_running) {
 Note update_app_folder(const Path& addons, std::string_view version, bool game_running) {
     using prices::lua::kAppFolder;
     const bool was_complete = prices::lua::app_addon_present(addons);
-    const auto changed = prices::lua::ensure_app_addon(addons, version);
-    if (!changed) return fmt::format("creating {}: {}", kAppFolder, changed.error());
-    // A linked folder stays as it is, however incomplete, and then nothing was created.
-    if (was_complete || !*changed || !game_running) return std::nullopt;
+    const auto ensured = prices::lua::ensure_app_addon(addons, version);
+    if (!ensured) return fmt::format("creating {}: {}", kAppFolder, ensured.error());
+    // The feed may have been the quicker to create it; a linked folder stays incomplete.
+    const bool created = !was_complete && prices::lua::app_addon_present(addons);
+    if (!created || !game_running) return std::nullopt;
     return fmt::format("Created {}. Restart WoW once to load it.", kAppFolder);
 }
 
