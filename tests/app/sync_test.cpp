@@ -9,8 +9,6 @@ namespace {
 using test::Json;
 using test::kHorde;
 
-const std::string kTable = "/api/v1/ah/" + kHorde;
-
 /// A market that has followed the service up to its first change.
 class MarketSync : public test::ServedAppTest {
 protected:
@@ -46,9 +44,10 @@ protected:
         const Json table = service.control("table", {{"market", kHorde}});
         EXPECT_EQ(own_rows(), table["rows"]);
         EXPECT_EQ(market.live.applied, table["seq"].get<std::uint64_t>());
-        EXPECT_EQ(requests(kTable).size(), table_requests);
+        EXPECT_EQ(requests(table_path).size(), table_requests);
     }
 
+    const std::string table_path = "/api/v1/ah/" + kHorde;
     FeedState state{.base = service.base(), .token = service.mint_token()};
     Market market{.id = kHorde, .table = prices::PricesMarket{.id = kHorde}};
 
@@ -84,7 +83,7 @@ TEST_F(MarketSync, AsksTheApiWhenAFileIsMissingBrokenOrElsewhere) {
 TEST_F(MarketSync, ChangesThatNeverCameAreNotTakenAsApplied) {
     const Json before = own_rows();
     service.control("fault", {{"path", "/cdn/*/3.json.gz"}, {"status", 503}});
-    service.control("fault", {{"path", kTable}, {"status", 503}, {"times", 1}});
+    service.control("fault", {{"path", table_path}, {"status", 503}, {"times", 1}});
     change();
     change();
 
