@@ -16,6 +16,10 @@ constexpr int kCloseCodeBase = 4000;
 
 enum class End { stopped, refused, lost };
 
+async::Event stopped(const Subscription& subscription) {
+    return subscription.stop.raised();
+}
+
 bool is_refusal(int status) {
     return status == 401 || status == 403;
 }
@@ -32,7 +36,7 @@ std::optional<LiveEvent> event_of(std::string_view text) {
 
 Task<End> listen(net::WebSocket& socket, const Subscription& subscription) {
     using Kind = net::Message::Kind;
-    while (const auto read = co_await async::unless(subscription.stop.raised(), socket.read())) {
+    while (const auto read = co_await async::unless(stopped(subscription), socket.read())) {
         const Result<net::Message>& message = *read;
         if (!message) {
             kLog.debug("live: {}", message.error());
@@ -59,7 +63,7 @@ Task<End> follow(App& app, const Subscription& subscription, const net::Url& url
         headers.add("Authorization", "Bearer " + subscription.token);
     }
     auto attempt = co_await async::unless(
-        subscription.stop.raised(), net::WebSocket::connect(app.web_client.http(), url, headers));
+        stopped(subscription), net::WebSocket::connect(app.web_client.http(), url, headers));
     if (!attempt) co_return End::stopped;
 
     auto& socket = *attempt;
@@ -84,7 +88,7 @@ Task<> run(std::shared_ptr<App> app, Subscription subscription) {
 
     backoff::Backoff backoff(kLeastPause, app->random);
     Millis pause{0};
-    while (!co_await async::wait_unless(subscription.stop.raised(), app->clock.after(pause))) {
+    while (!co_await async::wait_unless(stopped(subscription), app->clock.after(pause))) {
         const End end = co_await follow(*app, subscription, *url, backoff);
         if (end == End::refused) co_await subscription.events.send(Refused{});
         if (end != End::lost) co_return;

@@ -20,7 +20,7 @@ bool is_retryable(const api::ApiError& error) {
     return !error.status || *error.status >= 500 || std::ranges::count(kPassing, *error.status) > 0;
 }
 
-/// False when the service could not be served, and a batch still waits.
+/// False when a batch has to wait for another try.
 Task<bool> send_names(App& app, const api::ServiceBase& base, std::string_view token) {
     while (auto batch = app.queue.pop_names(base.host)) {
         const std::size_t count = batch->items.size();
@@ -71,7 +71,7 @@ Task<bool> run_pass(App& app) {
     const bool names_sent = co_await send_names(app, base, *token);
     const bool books_sent = co_await send_books(app, base, *token);
     co_await app.runtime.blocking([&] { app.queue.save(); });
-    co_return names_sent&& books_sent;
+    co_return (names_sent && books_sent);
 }
 
 }  // namespace
