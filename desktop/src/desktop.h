@@ -38,8 +38,7 @@ struct Desktop {
     std::optional<std::string> start_error;
     /// Of the local page: the one that the core bound, or else the configured one.
     std::uint16_t port = 0;
-    /// What the tray shows; none until it is created.
-    std::optional<tray::View> shown;
+    tray::Shown shown;
 };
 
 }  // namespace quillvane

@@ -84,6 +84,10 @@ Result<void> setup(Desktop& desktop, bool started_by_autostart) {
     return {};
 }
 
+Task<> stop_core(Desktop& desktop) {
+    return desktop.core.stop();
+}
+
 Task<Result<void>> restart_core(Desktop& desktop) {
     const Started started = co_await desktop.core.start();
     desktop.shell.post([&desktop, started] { follow_restart(desktop, started); });
@@ -92,7 +96,7 @@ Task<Result<void>> restart_core(Desktop& desktop) {
 }
 
 Task<> quit(Desktop& desktop) {
-    co_await desktop.core.stop();
+    co_await stop_core(desktop);
     desktop.shell.exit(0);
 }
 

@@ -15,10 +15,13 @@ struct Desktop;
 /// Once, on the main thread, which it blocks, before any event is handled.
 qvn::Result<void> setup(Desktop& desktop, bool started_by_autostart);
 
+/// Stops the core and saves its queue, or waits for the stop under way.
+qvn::Task<> stop_core(Desktop& desktop);
+
 /// Starts a core in place of the one that was stopped. The tray and the window follow it.
 qvn::Task<qvn::Result<void>> restart_core(Desktop& desktop);
 
-/// Stops the core, or waits for the stop under way, and ends the program with exit code 0.
+/// Stops the core and ends the program with exit code 0.
 qvn::Task<> quit(Desktop& desktop);
 
 }  // namespace quillvane

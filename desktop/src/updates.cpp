@@ -56,7 +56,7 @@ Task<Result<void>> start_installer(Desktop& desktop) {
     const auto package = CO_TRY(co_await desktop.updater.download(*update, kDownloadTimeout));
 
     set_reopen(desktop, desktop.shell.has_window());
-    co_await desktop.core.stop();
+    co_await stop_core(desktop);
 
     const auto job =
         co_await desktop.runtime.blocking([&] { return desktop.updater.install(package); });

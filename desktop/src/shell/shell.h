@@ -30,7 +30,7 @@ struct Settings {
 struct Events {
     /// The program was started again.
     std::function<void()> on_second_instance;
-    /// The system asks the program to end.
+    /// The system asks the program to end, and waits, as long as it is willing to, for `exit`.
     std::function<void()> on_quit;
 };
 

@@ -19,6 +19,9 @@ struct View {
     bool operator==(const View&) const = default;
 };
 
+/// The view that the tray shows; none until it is created.
+using Shown = std::optional<View>;
+
 /// For the main thread.
 View current_view(const Desktop& desktop);
 

@@ -154,7 +154,7 @@ TEST_F(Tray, TheRefresherSettlesBurstsPollsAndEndsWithItsCore) {
     EXPECT_EQ(passes_after(500ms, 4500ms), 1);
     EXPECT_THAT(shell.tooltip, HasSubstr("running, addon not seen"));
 
-    runtime.block_on(desktop.core.stop());
+    runtime.block_on(stop_core(desktop));
     EXPECT_TRUE(runs_until([&] { return desktop.app.use_count() == 1; }));
 }
 

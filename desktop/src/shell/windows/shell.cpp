@@ -24,6 +24,16 @@ using namespace qvn;
 
 constexpr UINT kRunPosted = WM_APP;
 
+/// Handles the thread's messages until one says to quit, and gives its exit code.
+int pump_messages() {
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
 /// Posted work arrives as messages to a hidden window, because a thread's own messages are lost
 /// while Windows runs a loop of its own, for an open menu or a window being dragged.
 class WindowsShell final : public Shell, NativeWindow {
@@ -37,14 +47,10 @@ public:
         events_ = std::move(events);
         const SecondStartWatch watch(settings_.identifier,
                                      [this] { post([this] { events_.on_second_instance(); }); });
-        MSG message{};
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        const int exit_code = pump_messages();
         window_.close();
         tray_ = nullptr;
-        return static_cast<int>(message.wParam);
+        return exit_code;
     }
 
     void post(std::move_only_function<void()> work) override {
@@ -113,7 +119,7 @@ private:
         return windows::widen(fmt::format("{}.{}", settings_.identifier, role));
     }
 
-    std::optional<LRESULT> on_message(UINT message, WPARAM, LPARAM) override {
+    std::optional<LRESULT> on_message(UINT message, WPARAM wparam, LPARAM) override {
         switch (message) {
         case kRunPosted:
             while (auto work = next_posted()) work();
@@ -121,8 +127,18 @@ private:
         case WM_CLOSE:
             if (events_.on_quit) events_.on_quit();
             return 0;
+        case WM_ENDSESSION:
+            if (wparam && events_.on_quit) quit_before_session_ends();
+            return 0;
         default: return std::nullopt;
         }
+    }
+
+    /// At a logoff or a shutdown Windows kills the process as soon as its windows have answered,
+    /// so the answer is held back until the program is ready to exit.
+    void quit_before_session_ends() {
+        events_.on_quit();
+        PostQuitMessage(pump_messages());
     }
 
     std::move_only_function<void()> next_posted() {

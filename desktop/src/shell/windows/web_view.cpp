@@ -48,8 +48,9 @@ void WebView::fit_parent() {
     // Told that it is hidden, the runtime slows the page's timers and frees memory.
     const bool minimised = IsIconic(parent_);
     controller_->put_IsVisible(!minimised);
-    if (RECT inside{}; !minimised && GetClientRect(parent_, &inside))
+    if (RECT inside{}; !minimised && GetClientRect(parent_, &inside)) {
         controller_->put_Bounds(inside);
+    }
 }
 
 void WebView::parent_moved() {

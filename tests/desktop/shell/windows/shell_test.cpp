@@ -105,6 +105,25 @@ TEST_F(WindowsShell, ASecondStartReachesTheInstanceEvenBeforeItsLoopRuns) {
     EXPECT_EQ(shell->run({on_second_instance}), 3);
 }
 
+TEST_F(WindowsShell, TheEndOfTheSessionWaitsUntilTheProgramHasQuit) {
+    const HWND events = FindWindowW(L"quillvane.shell-test.events", nullptr);
+    std::vector<std::string> steps;
+    const auto on_quit = [&] {
+        shell->post([&] { steps.emplace_back("stopped"); });
+        shell->exit(5);
+    };
+    shell->post([&] {
+        for (const BOOL ending : {FALSE, TRUE}) {
+            SendMessageW(events, WM_ENDSESSION, ending, ENDSESSION_LOGOFF);
+            steps.emplace_back("answered");
+        }
+        if (steps.size() < 3) shell->exit(1);
+    });
+
+    EXPECT_EQ(shell->run({.on_quit = on_quit}), 5);
+    EXPECT_THAT(steps, ElementsAre("answered", "stopped", "answered"));
+}
+
 TEST_F(WindowsShell, StartAtLoginIsAQuotedRunValueThatWindowsCanSwitchOff) {
     const test::ScratchRegistry user(HKEY_CURRENT_USER);
     const std::wstring windows_key = LR"(Software\Microsoft\Windows\CurrentVersion\)";
