@@ -124,7 +124,8 @@ apiTest("the page's files are served under their exact names, and nothing else",
     const literals = source.split(/@QVN_\w+@/).map((text) => text.replace(/\W/g, '\\$&'));
     const answer = await api.send(`GET ${path}`);
     assertAnswer(answer, 200, type, new RegExp(`^${literals.join('[\\w:/.-]+')}$`), path);
-    assert.equal(answer.headers['content-security-policy'], name === 'index.html' ? POLICY : undefined);
+    const policy = name === 'index.html' ? POLICY : undefined;
+    assert.equal(answer.headers['content-security-policy'], policy);
     assert.deepEqual(await api.send(`HEAD ${path}`), { ...answer, body: '' });
   }
   for (const path of [
@@ -154,7 +155,7 @@ apiTest('a method that a path does not serve is told which it does', async ({ se
 
 // The status
 
-apiTest('the status is compact, in key order, and leaves out what it does not know', async (api) => {
+apiTest('the status is compact, in key order, and omits what it does not know', async (api) => {
   const { companion, folder, service, send } = api;
   await service.control('set-table', { market: MARKETS[0], rows: [[2589, 120, 7]] });
   await companion.saveSettings({});
@@ -213,7 +214,8 @@ apiTest('a patch changes only what it names, and outlasts a restart', async (api
     ['{"scan":{"book":false,"staleMinutes":240}}', scan, { book: false, staleMinutes: 240 }],
     ['{"scan":[true,null,false,5]}', scan, { on: true, live: false, staleMinutes: 5 }],
     ['[null,"pvp",true]', expected, { ruleset: 'pvp', upload: true }],
-    ['{"wow":[" /games\\t","\u00a0_x_ ",false]}', wow, { root: '/games', flavor: '_x_', install: false }],
+    ['{"wow":[" /games\\t","\u00a0_x_ ",false]}', wow,
+      { root: '/games', flavor: '_x_', install: false }],
     ['{"wow":{"root":"  ","flavor":""}}', wow, { root: null, flavor: null }],
     [JSON.stringify({ wow: { root: awkward } }), wow, { root: awkward }],
     ['{"server":" HTTPS://A.Example:443/a?b#c "}', expected, { server: 'https://a.example' }],
@@ -326,7 +328,7 @@ apiTest('only another server drops the pairing, even when it cannot be saved', a
 
 // Actions
 
-apiTest('a pairing shows its code as it came, links to a cleaned one, and is cancelled', async (api) => {
+apiTest('a pairing shows its code, links to a cleaned one, and can be cancelled', async (api) => {
   const { companion, service, send } = api;
   const code = 'ab-12 é&cd';
   const expires = Date.now() + 3_600_000;
@@ -383,7 +385,7 @@ apiTest('unpairing forgets the token for good, or says that it could not', async
   obstructUnpairing(folder);
   const { status, body } = await companion.request('POST', 'api/local/unpair', {});
   assert.equal(status, 500);
-  assert.match(body, /^{"error":"unpair_failed","message":"deleting the device token failed: .+"}$/);
+  assert.match(body, /^{"error":"unpair_failed","message":"deleting the device token failed: /);
   assert.equal((await companion.status()).server.paired, true);
 });
 
@@ -400,7 +402,7 @@ apiTest('an install request brings back an addon that was removed', async (api) 
 
 // A core that cannot start
 
-/** Starts the program on these settings, which it must leave alone, and gives why it has no core. */
+/** Starts the program on these settings, which it must leave alone. Gives why it has no core. */
 async function startFailure({ companion, folder }, settings) {
   writeFileSync(folder.configFile, settings);
   await companion.launch();

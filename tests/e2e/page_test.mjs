@@ -15,8 +15,8 @@ const FAILED_REQUEST = /^Failed to load resource: /;
 
 let browser;
 
-/** A test of the open page. It fails on any console error but those that it says it provokes. */
-function pageTest(name, { provokes }, body) {
+/** A test of the open page. It fails on any console error but those that it `provokes`. */
+function pageTest(name, body, provokes) {
   test(name, () => withSandbox({ display: null }, async (sandbox) => {
     const { companion, service } = sandbox;
     await companion.start();
@@ -24,8 +24,9 @@ function pageTest(name, { provokes }, body) {
       addon.app_folder && server.env === 'sandbox');
     const window = await Window.open(browser, companion.address);
     const { host } = new URL(service.origin);
+    const pair = () => sandbox.pair();
     try {
-      await body({ ...sandbox, pair: () => sandbox.pair(), window, page: window.page, host, status });
+      await body({ ...sandbox, pair, window, page: window.page, host, status });
       assert.deepEqual(window.errors.filter((error) => !provokes?.test(error)), []);
     } finally {
       await window.close();
@@ -43,9 +44,10 @@ async function opened(page, action) {
 const notPaired = (host) => `Not paired with ${host}. Pair it to upload your scans.`;
 
 function account() {
-  pageTest('pairs through the website, and forgets the pairing', {}, async (scene) => {
+  pageTest('pairs through the website, and forgets the pairing', async (scene) => {
     const { companion, service, window, page, host } = scene;
-    const unpaired = { 'account-line': notPaired(host), 'pair-start': 'Pair this app', unpair: null };
+    const unpaired =
+      { 'account-line': notPaired(host), 'pair-start': 'Pair this app', unpair: null };
     await window.assertShows({ ...unpaired, pairing: null, env: 'sandbox' });
 
     const first = await opened(page, () => window.click('pair-start'));
@@ -69,7 +71,7 @@ function account() {
     await window.assertShows(unpaired);
   });
 
-  pageTest('shows a pairing that is cancelled, expires or is revoked', {}, async (scene) => {
+  pageTest('shows a pairing that is cancelled, expires or is revoked', async (scene) => {
     const { companion, service, window, host, pair } = scene;
     await window.click('pair-start');
     await window.click('pair-cancel');
@@ -96,7 +98,7 @@ function account() {
     });
   });
 
-  pageTest('keeps a failed action on show until the next', { provokes: FAILED_REQUEST }, async (scene) => {
+  pageTest('keeps a failed action on show until the next', async (scene) => {
     const { companion, folder, service, window, page, host, pair } = scene;
     const fails = async (button, shown) => {
       await window.click(button);
@@ -126,9 +128,9 @@ function account() {
     });
     await window.click('upload');
     await window.assertShows({ 'account-error': null });
-  });
+  }, FAILED_REQUEST);
 
-  pageTest('says when the core is not answering', { provokes: FAILED_REQUEST }, async (scene) => {
+  pageTest('says when the core is not answering', async (scene) => {
     const { companion, window, page, host } = scene;
     const silence = async () => {
       await window.tick();
@@ -142,11 +144,11 @@ function account() {
 
     await companion.stop();
     await silence();
-  });
+  }, FAILED_REQUEST);
 }
 
 function settings() {
-  pageTest('saves each setting by itself, and shows what the core holds', {}, async (scene) => {
+  pageTest('saves each setting by itself, and shows what the core holds', async (scene) => {
     const { companion, window, page, status } = scene;
     const patches = [];
     page.on('request', (sent) => sent.method() === 'PUT' && patches.push(sent.postDataJSON()));
@@ -171,7 +173,7 @@ function settings() {
     assert.equal(await page.inputValue('#server-url:visible'), status.config.server);
   });
 
-  pageTest('leaves an address alone while it is being typed', {}, async (scene) => {
+  pageTest('leaves an address alone while it is being typed', async (scene) => {
     const { companion, window, page } = scene;
     await page.fill('#server-url', 'http://LOCAL');
     await window.refresh();
@@ -181,7 +183,7 @@ function settings() {
     assert.equal(await page.inputValue('#server-url'), 'http://localhost:1');
   });
 
-  pageTest('shows a refused setting until one is saved', { provokes: FAILED_REQUEST }, async (scene) => {
+  pageTest('shows a refused setting until one is saved', async (scene) => {
     const { folder, window, page } = scene;
     await window.choose('server-pick', { index: 0 });
     await page.selectOption('#server-pick', 'custom');
@@ -203,9 +205,9 @@ function settings() {
     clearTheWay();
     await window.click('upload');
     await window.assertShows({ 'settings-error': null, 'scan-uploads': /^off · / });
-  });
+  }, FAILED_REQUEST);
 
-  pageTest('finds the game in a folder, and installs into the one chosen', {}, async (scene) => {
+  pageTest('finds the game in a folder, and installs into the one chosen', async (scene) => {
     const { companion, folder, window, page } = scene;
     const lookIn = async (root, settled) => {
       await page.fill('#wow-root', root);
@@ -245,7 +247,7 @@ function settings() {
 }
 
 function figures() {
-  pageTest('shows the prices that were written', {}, async (scene) => {
+  pageTest('shows the prices that were written', async (scene) => {
     const { companion, folder, service, window } = scene;
     await service.control('seed', { market: MARKETS[0], keys: 25, at: Date.now() - 7_300_000 });
     await companion.saveSettings({});
@@ -259,7 +261,7 @@ function figures() {
     });
   });
 
-  pageTest('puts every state into words', {}, async ({ window, status }) => {
+  pageTest('puts every state into words', async ({ window, status }) => {
     const now = 1_800_000_000_000;
     const secondsAgo = (seconds) => now / 1000 - seconds;
     const scanned = (seconds) =>
@@ -295,7 +297,8 @@ function figures() {
       ['game-strip', inGame(
         { transfer: { sent: 7, chunks: 5, passes: 2 }, standingDown: true },
         { receiving: { held: 4, of: 5 } },
-      ), 'seen · Horde · idle · sending 7 of 10 · standing down (Brindle scans) · receiving 4 of 5'],
+      ), 'seen · Horde · idle · sending 7 of 10 · standing down (Brindle scans) · ' +
+        'receiving 4 of 5'],
       ['game-tables', {}, '—'],
       ['game-tables', inGame({}), 'none'],
       ['game-tables', inGame({ tables: { main: true } }), "the addon's own"],
@@ -326,7 +329,7 @@ function figures() {
     }
   });
 
-  pageTest('takes foreign text as text, and fits it into the smallest window', {}, async (scene) => {
+  pageTest('takes foreign text as text, and fits it into the smallest window', async (scene) => {
     const { window, page, status } = scene;
     const text = MARKUP + 'W'.repeat(300);
     const id = `${text}|${text}`;
@@ -351,7 +354,7 @@ function figures() {
 }
 
 function keyboard() {
-  pageTest('has a name for every control, and is worked by keyboard', {}, async (scene) => {
+  pageTest('has a name for every control, and is worked by keyboard', async (scene) => {
     const { companion, window, page } = scene;
     await page.keyboard.press('Tab');
     await window.refresh(() => page.keyboard.press('Enter'));

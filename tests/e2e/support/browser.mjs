@@ -77,7 +77,8 @@ export class Window {
 
   /** Draws `status` with `changes`, in place of the core's own. */
   async draw(status, changes) {
-    await this.page.route(STATUS_ROUTE, (route) => route.fulfill({ json: merged(status, changes) }));
+    const json = merged(status, changes);
+    await this.page.route(STATUS_ROUTE, (route) => route.fulfill({ json }));
     await this.refresh();
     await this.page.unroute(STATUS_ROUTE);
   }

@@ -1,4 +1,4 @@
-// HTTP with nothing added, checked or normalised, for the requests that a real client will not send.
+// HTTP with nothing added, checked or normalised, for requests that a real client will not send.
 
 import { connect } from 'node:net';
 import { buffer } from 'node:stream/consumers';
