@@ -11,6 +11,7 @@
 #include "lifecycle.h"
 #include "net/tls.h"
 #include "os/game_process.h"
+#include "os/heap.h"
 #include "os/process.h"
 #include "os/thread.h"
 #include "pages.h"
@@ -75,6 +76,7 @@ Result<app::runtime::Core> start_core(async::Runtime& runtime) {
 /// Never returns, and so destroys nothing: a task that ignored the shutdown, or the capture thread,
 /// may still be running at the exit. A failure ends the process from where it is thrown.
 [[noreturn]] void run(std::span<char* const> arguments) noexcept {
+    os::configure_heap();
     // A refusal comes up again, and is reported, where a client is made.
     std::ignore = net::install_tls_provider();
 

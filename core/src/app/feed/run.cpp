@@ -6,6 +6,7 @@
 #include "app/feed/sync.h"
 #include "app/status_updates.h"
 #include "base/log.h"
+#include "os/heap.h"
 #include "prices/schedule.h"
 
 namespace qvn::app::feed {
@@ -120,6 +121,8 @@ Task<> Run::refresh() {
     state_.refresh_error.reset();
     for (Market& market : state_.markets)
         co_await refresh_market(market, book_time(list, market.id));
+    // A snapshot's history was a small block for each key.
+    os::trim_heap();
 
     const std::int64_t now = app_->clock.now_ms();
     if (state_.refresh_error) {
