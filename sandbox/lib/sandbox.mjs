@@ -13,7 +13,7 @@ export { until } from './wait.mjs';
 export const MARKETS = ['forever.normal.alliance.us', 'forever.normal.horde.us'];
 
 /** The strip is one-way, and a starved machine can miss a frame in both of its passes. */
-const SCAN_ATTEMPTS = 3;
+const SCAN_ATTEMPTS = 5;
 
 const hasSentBook = ({ addon }, before) =>
   addon.lastBookAt > before.addon.lastBookAt && addon.phase === 0 && addon.transfer === null;
@@ -53,12 +53,16 @@ export class Sandbox {
     return this.game;
   }
 
-  /** Has the game scan its auction house, and gives the status once the book has been read. */
-  async scan() {
+  /**
+   * Has the game scan its auction house, and gives the status once the book has been read.
+   * `meanwhile` runs as each attempt begins, and is given its number.
+   */
+  async scan(meanwhile = () => {}) {
     for (let attempt = 0; attempt < SCAN_ATTEMPTS; attempt++) {
       const before = await this.companion.waitFor(({ game }) => game.strip === 'live');
       const wasRead = ({ scans }) => scans.books > before.scans.books;
       await this.game.scanAgain();
+      await meanwhile(attempt);
       const status = await this.companion.waitFor(
         (status) => wasRead(status) || hasSentBook(status.game, before.game),
       );
