@@ -18,8 +18,11 @@ AutoCloseWindow true
 !include FileFunc.nsh
 !include LogicLib.nsh
 !include MUI2.nsh
+!include Win\COM.nsh
+!include Win\Propkey.nsh
 
 !define NAME "quillvane"
+!define IDENTIFIER "quillvane.app"
 !define EXE "$INSTDIR\${NAME}.exe"
 !define SHORTCUT "$SMPROGRAMS\${NAME}.lnk"
 !define WINDOWS_KEY "Software\Microsoft\Windows\CurrentVersion"
@@ -86,6 +89,7 @@ Var Start
         ${ElseIf} $2 = ${MOST_POLLS}
             Abort "${NAME} is still running."
         ${EndIf}
+        ${IfThen} $2 = 1 ${|} DetailPrint "Waiting for ${NAME} to quit..." ${|}
         ${If} $Passive != 1
             MessageBox MB_RETRYCANCEL|MB_ICONINFORMATION \
                 "${NAME} is running. Quit it from its tray icon, then choose Retry." \
@@ -121,6 +125,29 @@ Function .onInstFailed
     Call StartWhenAsked
 FunctionEnd
 
+; The program runs under its identifier. Windows takes the name and the icon of its notices from the
+; shortcut that has the same one, and pins its window by that shortcut.
+Function IdentifyShortcut
+    !insertmacro ComHlpr_CreateInProcInstance ${CLSID_ShellLink} ${IID_IPersistFile} r0 ""
+    ${IfThen} $0 P= 0 ${|} Return ${|}
+    ${IPersistFile::Load} $0 '("${SHORTCUT}", ${STGM_READWRITE}) .r2'
+    ${IUnknown::QueryInterface} $0 '("${IID_IPropertyStore}", .r1)'
+    ${If} $2 = 0
+    ${AndIf} $1 P<> 0
+        System::Call '*${SYSSTRUCT_PROPERTYKEY}(${PKEY_AppUserModel_ID}) p .r2'
+        System::Call 'shlwapi::SHStrDupW(w "${IDENTIFIER}", *p .r4)'
+        System::Call '*${SYSSTRUCT_PROPVARIANT}(${VT_LPWSTR}, , p r4) p .r3'
+        ${IPropertyStore::SetValue} $1 '(r2, r3)'
+        ${IPropertyStore::Commit} $1 ''
+        ${IPersistFile::Save} $0 '("${SHORTCUT}", 1)'
+        !insertmacro PropVariantClear r3
+        System::Free $3
+        System::Free $2
+    ${EndIf}
+    !insertmacro ComHlpr_SafeRelease $1
+    ${IUnknown::Release} $0 ''
+FunctionEnd
+
 Section "wait"
     !insertmacro WaitForProgramToEnd
 SectionEnd
@@ -143,6 +170,7 @@ SectionEnd
 Section "registration"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortcut "${SHORTCUT}" "${EXE}"
+    Call IdentifyShortcut
     WriteRegStr HKCU "${UNINSTALL_KEY}" DisplayName "${NAME}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" DisplayVersion "${VERSION}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" DisplayIcon "${EXE}"
@@ -163,7 +191,7 @@ Section Uninstall
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     Delete "${SHORTCUT}"
     ; The window's cache.
-    RMDir /r "$LOCALAPPDATA\quillvane.app"
+    RMDir /r "$LOCALAPPDATA\${IDENTIFIER}"
     ; By name: the user may have chosen a folder that holds other things too.
     Delete "${EXE}"
     Delete "$INSTDIR\uninstall.exe"
