@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import { until } from '../../../sandbox/lib/wait.mjs';
 import { startService } from '../../../sandbox/service/service.mjs';
 import * as tray from './tray.mjs';
@@ -42,18 +42,22 @@ function waitForVersion(version) {
   return waitFor(`version ${version} to answer`, async () => (await runningVersion()) === version);
 }
 
-/** A machine that has never had the program, but for settings that keep it on loopback. */
-async function freshMachine(t) {
+/** The prefix outlives the test, and Wine starts what the Run key names each time it boots. */
+async function removeEveryTrace() {
+  await wine.start('taskkill', '/f', '/im', 'quillvane.exe').exitCode();
   await wine.deleteRegistryKey('Run');
   await wine.deleteRegistryKey(UNINSTALL_KEY);
   const folders = await Promise.all([DEFAULT_FOLDER, CHOSEN_FOLDER].map(wine.linuxPath));
   for (const path of [settings, shortcut, ...folders]) {
-    rmSync(path, { recursive: true, force: true });
+    rmSync(path, { recursive: true, force: true, maxRetries: 5 });
   }
+}
 
+/** A machine that has never had the program, but for settings that keep it on loopback. */
+async function freshMachine(t) {
+  await removeEveryTrace();
   const service = await startService();
   t.after(() => service.close());
-  t.after(() => wine.start('taskkill', '/f', '/im', 'quillvane.exe').exitCode());
   mkdirSync(settings);
   writeFileSync(join(settings, 'config.toml'), `server = "${service.origin}"\nport = 0\n`);
 }
@@ -83,6 +87,8 @@ async function installUpdate(site) {
     return started();
   });
 }
+
+after(removeEveryTrace);
 
 test('the program installs, runs once in the tray, quits and uninstalls', async (t) => {
   await freshMachine(t);
