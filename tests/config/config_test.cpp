@@ -9,7 +9,6 @@ namespace {
 using test::error_of;
 using test::must;
 using testing::EndsWith;
-using testing::HasSubstr;
 using testing::StartsWith;
 
 TEST(Config, AMissingFileGivesTheDefaultsAndWritesNothing) {
@@ -96,6 +95,7 @@ TEST(Config, NamesTheReasonOfEachFault) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"port = 65536", "invalid value: integer `65536`, expected u16"},
         {"port = 1.0", "invalid type: floating point `1.0`, expected u16"},
+        {"port = 1e30", "invalid type: floating point `1e+30`, expected u16"},
         {"scan.stale_minutes = -1", "invalid value: integer `-1`, expected u32"},
         {"upload = 'yes'", R"(invalid type: string "yes", expected a boolean)"},
         {"server = []", "invalid type: sequence, expected a string"},
@@ -131,9 +131,18 @@ TEST(Config, ABrokenFileIsReportedWhereItIsBroken) {
               "2 |   on = 3\n"
               "  |        ^\n"
               "invalid type: integer `3`, expected a boolean");
-    EXPECT_THAT(load("upload = true\nport = = 1"),
-                StartsWith("TOML parse error at line 2, column 8"));
-    EXPECT_THAT(load("port = 9223372036854775808"), HasSubstr("TOML parse error at line 1"));
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"upload = true\nport = = 1", "line 2, column 8"},
+        {"upload = 1\nserver = 2", "line 1, column 10"},
+        {"\uFEFFport = 9223372036854775808", "line 1, column 8"},
+        {"x = ['é',-99999999999999999999]", "line 1, column 10"},
+        {"port = 1\n  port = 2", "line 2, column 3"},
+        {"x = { 'é,' = 1, 'é,' = 2 }", "line 1, column 17"},
+        {"[scan]\n [scan]", "line 2, column 2"},
+    };
+    for (const auto& [text, place] : cases) {
+        EXPECT_THAT(load(text), StartsWith(fmt::format("TOML parse error at {}\n", place)));
+    }
     EXPECT_EQ(load("# caf\xE9"), "stream did not contain valid UTF-8");
 }
 

@@ -1,23 +1,28 @@
-#include <algorithm>
 #include <concepts>
+#include <tuple>
 
 #include <toml++/toml.h>
 
 #include "base/text.h"
 #include "config/toml.h"
+#include "config/toml_fault.h"
 
 namespace qvn {
 namespace {
 
-struct Fault {
-    toml::source_position where;
-    std::string reason;
-};
+using Outcome = Result<void, TomlFault>;
 
-using Outcome = Result<void, Fault>;
+/// A fault at the start of `culprit`: a value, a key or the parser's error.
+std::unexpected<TomlFault> fault(const auto& culprit, std::string reason) {
+    const toml::source_position where = culprit.source().begin;
+    return std::unexpected(TomlFault{where.line, where.column, std::move(reason)});
+}
 
-std::unexpected<Fault> fault(const toml::node& node, std::string reason) {
-    return std::unexpected(Fault{node.source().begin, std::move(reason)});
+/// Of two faults, the one that a reader of the file meets first.
+Outcome earlier(const Outcome& a, const Outcome& b) {
+    if (a || b) return a ? b : a;
+    const auto place = [](const TomlFault& fault) { return std::tie(fault.line, fault.column); };
+    return place(b.error()) < place(a.error()) ? b : a;
 }
 
 std::string describe(const toml::node& node) {
@@ -25,7 +30,9 @@ std::string describe(const toml::node& node) {
     if (const auto* value = node.as_integer()) return fmt::format("integer `{}`", **value);
     if (const auto* value = node.as_boolean()) return fmt::format("boolean `{}`", **value);
     if (const auto* value = node.as_floating_point()) {
-        return fmt::format("floating point `{:#}`", **value);
+        const std::string shown = fmt::to_string(**value);
+        const bool whole = shown.find_first_not_of("-0123456789") == shown.npos;
+        return fmt::format("floating point `{}{}`", shown, whole ? ".0" : "");
     }
     return node.is_array() ? "sequence" : node.is_table() ? "map" : "datetime";
 }
@@ -40,7 +47,7 @@ std::string_view scalar_type(const toml::node& node) {
     }
 }
 
-std::unexpected<Fault> invalid_type(const toml::node& node, std::string_view expected) {
+std::unexpected<TomlFault> invalid_type(const toml::node& node, std::string_view expected) {
     return fault(node, fmt::format("invalid type: {}, expected {}", describe(node), expected));
 }
 
@@ -96,7 +103,7 @@ struct Reader {
 
     /// A word, or a table whose one key is the word and holds nothing.
     static Outcome read(const toml::node& node, Ruleset& out) {
-        if (node.is_string()) return read_ruleset(node.ref<std::string>(), node.source(), out);
+        if (node.is_string()) return read_ruleset(node.ref<std::string>(), node, out);
 
         const toml::table* const table = node.as_table();
         if (!table) return fault(node, "wanted string or table");
@@ -104,7 +111,7 @@ struct Reader {
         if (table->size() > 1) return fault(node, "wanted exactly 1 element, more than 1 element");
 
         const auto entry = table->begin();
-        TRY(read_ruleset(entry->first, entry->first.source(), out));
+        TRY(read_ruleset(entry->first, entry->first, out));
         return read_nothing(entry->second);
     }
 
@@ -144,19 +151,18 @@ private:
         const auto read_field = [&](auto field) {
             const toml::node* const given = node.is_table() ? node.as_table()->get(field.key)
                                                             : node.as_array()->get(position++);
-            if (given && outcome) outcome = read(*given, field.value);
+            if (given) outcome = earlier(outcome, read(*given, field.value));
         };
         (read_field(fields), ...);
         return outcome;
     }
 
-    static Outcome read_ruleset(std::string_view word, const toml::source_region& source,
-                                Ruleset& out) {
+    static Outcome read_ruleset(std::string_view word, const auto& culprit, Ruleset& out) {
         const auto ruleset = parse_ruleset(word);
         if (!ruleset) {
-            return std::unexpected(Fault{
-                source.begin,
-                fmt::format("unknown variant `{}`, expected one of `normal`, `pvp`, `rp`", word)});
+            return fault(
+                culprit,
+                fmt::format("unknown variant `{}`, expected one of `normal`, `pvp`, `rp`", word));
         }
         out = *ruleset;
         return {};
@@ -166,53 +172,31 @@ private:
         if (node.is_value()) {
             return fault(node, fmt::format("expected table, found {}", scalar_type(node)));
         }
-        if (node.is_table() && !node.as_table()->empty())
-            return fault(node, "expected empty table");
-        if (node.is_array() && !node.as_array()->empty())
-            return fault(node, "expected empty array");
-        return {};
+        if (node.is_table() ? node.as_table()->empty() : node.as_array()->empty()) return {};
+        return fault(node, node.is_table() ? "expected empty table" : "expected empty array");
     }
 };
 
-Result<toml::table, Fault> parse(std::string_view text) {
+Result<toml::table, TomlFault> parse(std::string_view text) {
     try {
         return toml::parse(text);
     } catch (const toml::parse_error& error) {
-        const std::string_view reason = error.description();
-        const bool duplicate = reason.contains("cannot redefine existing");
-        return std::unexpected(
-            Fault{error.source().begin, std::string(duplicate ? "duplicate key" : reason)});
+        const TomlFault complaint = fault(error, std::string(error.description())).error();
+        return std::unexpected(TomlFault::from_parser(text, complaint));
     }
 }
 
-Result<Config, Fault> read_config(std::string_view text) {
+Result<Config, TomlFault> read_config(std::string_view text) {
     Config config;
     TRY(Reader::read(TRY(parse(text)), config));
     return config;
-}
-
-std::string report(std::string_view text, const Fault& fault) {
-    const auto lines = text::split(text, '\n');
-    const std::size_t number = std::clamp<std::size_t>(fault.where.line, 1, lines.size());
-    const std::size_t column = std::max<std::size_t>(fault.where.column, 1);
-    std::string_view line = lines[number - 1];
-    if (line.ends_with('\r')) line.remove_suffix(1);
-
-    const std::string margin(fmt::formatted_size("{}", number), ' ');
-    return fmt::format(
-        "TOML parse error at line {0}, column {1}\n"
-        "{2} |\n"
-        "{0} | {3}\n"
-        "{2} | {4:>{1}}\n"
-        "{5}",
-        number, column, margin, line, '^', fault.reason);
 }
 
 }  // namespace
 
 Result<Config> from_toml(std::string_view text) {
     auto config = read_config(text);
-    if (!config) return fail("{}", report(text, config.error()));
+    if (!config) return fail("{}", config.error().report(text));
     return *std::move(config);
 }
 
