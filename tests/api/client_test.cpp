@@ -110,6 +110,16 @@ TEST_F(Client, TurnsEveryBadAnswerIntoAnError) {
     }
 }
 
+TEST_F(Client, GivesUpOnAServiceThatIsTooSlow) {
+    const ServiceClient hasty(runtime, must(net::HttpClient::create({
+                                           .user_agent = "quillvane-app/0.1.0",
+                                           .request_timeout = 200ms,
+                                       })));
+    const ApiError error = failure({{"kind", "stall"}}, hasty.config(base));
+    EXPECT_EQ(error.status, std::nullopt);
+    EXPECT_THAT(error.message, testing::ContainsRegex("ime"));
+}
+
 TEST_F(Client, HoldsEachRouteToItsCap) {
     const auto expect_cap = [&](std::size_t cap, auto call) {
         EXPECT_EQ(failure({{"kind", "oversize"}, {"bytes", cap + 1}}, std::move(call)).message,

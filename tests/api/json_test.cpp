@@ -237,7 +237,7 @@ TEST(Json, LimitsNestingThatIsReadButNotNestingThatIsSkipped) {
         return json::read<Inner>(R"({"x":)" + value + "}", limits);
     };
     EXPECT_TRUE(skipping(nested(100'000)));
-    EXPECT_EQ(skipping(std::string(8_MiB, '[')).error().message, "expected value");
+    EXPECT_EQ(skipping(std::string(64_MiB, '[')).error().message, "expected value");
     EXPECT_TRUE(skipping(nested(127), {.skipped_depth = 128}));
     EXPECT_FALSE(skipping(nested(128), {.skipped_depth = 128}));
 }

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "api/exchange.h"
 #include "api/gzip.h"
 #include "base/units.h"
 
@@ -39,8 +38,6 @@ ApiResult<T> as_call(Result<T> result) {
 }
 
 }  // namespace
-
-ServiceClient::ServiceClient(async::Runtime& runtime) : http_(http_client()), runtime_(runtime) {}
 
 Call<net::Response> ServiceClient::send(net::Request request) const {
     co_return as_call(co_await http_.send(std::move(request)));
@@ -133,7 +130,7 @@ Call<UploadAnswer> ServiceClient::upload_book(const ServiceBase& base, std::stri
                                               const PackedBook& book) const {
     net::Request request = post(url(base, {"api", "v1", "ah", "books"}), book.gzip);
     request.headers.set("Content-Encoding", "gzip");
-    co_return co_await read_json(with_token(std::move(request), token), parse_upload_answer);
+    return read_json(with_token(std::move(request), token), parse_upload_answer);
 }
 
 Call<SeenAnswer> ServiceClient::upload_seen(const ServiceBase& base, std::string_view token,

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "api/error.h"
+#include "api/exchange.h"
 #include "api/records/account.h"
 #include "api/records/books.h"
 #include "api/records/names.h"
@@ -25,8 +27,9 @@ public:
     template <class Record>
     using Call = Task<ApiResult<Record>>;
 
-    /// Makes the core's HTTP client. Bodies are read and written on `runtime`'s blocking pool.
-    explicit ServiceClient(async::Runtime& runtime);
+    /// Answers are unpacked and read on `runtime`'s blocking pool.
+    explicit ServiceClient(async::Runtime& runtime, net::HttpClient http = client::http_client())
+        : http_(std::move(http)), runtime_(runtime) {}
 
     /// For the live websocket, whose address is `client::live_url`.
     const net::HttpClient& http() const { return http_; }
