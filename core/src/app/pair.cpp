@@ -21,13 +21,21 @@ std::string clean_label(std::string_view name, std::size_t most) {
         utf8::append(label, next.code);
         ++kept;
     }
-    return std::string(text::trim(label));
+    return label;
 }
 
 std::string clean_code(std::string code) {
     std::erase_if(code,
                   [](char c) { return !text::is_ascii_letter(c) && !text::is_ascii_digit(c); });
     return code;
+}
+
+enum class Wake { interval, stop };
+
+Task<Wake> wait_select(const App& app) {
+    const bool stop =
+        co_await async::wait_unless(app.stopping(), app.clock.after(app.poll_interval));
+    co_return stop ? Wake::stop : Wake::interval;
 }
 
 bool is_waiting(const App& app, std::string_view pair_id) {
@@ -50,7 +58,7 @@ void finish(App& app, const api::ServiceBase& base, std::string_view pair_id,
 /// A single poll that fails never ends the pairing; only the service's 404 does.
 Task<> poll(std::shared_ptr<App> app, api::ServiceBase base, Pairing pairing) {
     const std::string& id = pairing.pair_id;
-    while (!co_await async::wait_unless(app->stopping(), app->clock.after(app->poll_interval))) {
+    while (co_await wait_select(*app) == Wake::interval) {
         if (!is_waiting(*app, id)) co_return;
         if (app->server() != base) co_return clear_pairing(*app, id);
         if (app->clock.now_ms() > pairing.expires) co_return pairing_expired(*app, id);
@@ -70,7 +78,7 @@ Task<> poll(std::shared_ptr<App> app, api::ServiceBase base, Pairing pairing) {
 std::string device_label() {
     auto name = os::env_text("COMPUTERNAME");
     if (!name) name = os::env_text("HOSTNAME");
-    const std::string cleaned = clean_label(name.value_or(""), kLabelCharacters);
+    const std::string cleaned(text::trim(clean_label(name.value_or(""), kLabelCharacters)));
     return cleaned.empty() ? "Desktop app" : fmt::format("Desktop app on {}", cleaned);
 }
 
