@@ -24,7 +24,7 @@ TEST_F(SharedState, AnotherServiceStartsTheFeedsStatusAfresh) {
     set_server(*app, {"https://a.example", "a.example"}, true);
     apply_server_config(*app, "prod", std::nullopt, true, "https://cdn.example/");
     set_feed_written(*app, {{.id = "market"}}, "Prices.lua", std::nullopt);
-    set_token_refused(*app, true);
+    set_token_refused(*app);
 
     set_server(*app, {"https://b.example", "b.example"}, false);
 

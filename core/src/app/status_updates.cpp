@@ -51,8 +51,12 @@ void apply_server_config(App& app, std::string_view env, const std::optional<api
     });
 }
 
-void set_token_refused(App& app, bool refused) {
-    app.update_status([&](AppStatus& status) { status.server.token_refused = refused; });
+void set_token_refused(App& app) {
+    app.update_status([](AppStatus& status) { status.server.token_refused = true; });
+}
+
+void clear_token_refused(App& app) {
+    app.update_status([](AppStatus& status) { status.server.token_refused = false; });
 }
 
 void mark_unpaired(App& app) {
@@ -89,16 +93,42 @@ void clear_pairing(App& app, std::optional<std::string_view> pair_id) {
     });
 }
 
-void set_feed_error(App& app, std::optional<std::string> error) {
+void set_feed_error(App& app, std::string error) {
     app.update_status([&](AppStatus& status) { status.feed.error = std::move(error); });
+}
+
+std::string set_feed_error_context(App& app, std::string_view context, const api::ApiError& error) {
+    std::string text = fmt::format("{}: {}", context, error);
+    set_feed_error(app, text);
+    return text;
+}
+
+void set_feed_no_install(App& app) {
+    set_feed_error(app, "no WoW install found yet: nothing to write the prices into");
+}
+
+void set_feed_error_prices_file(App& app, std::string_view reason) {
+    set_feed_error(app, fmt::format("the prices file: {}", reason));
+}
+
+void set_feed_error_writing(App& app, const Path& file, const Error& error) {
+    set_feed_error(app, fmt::format("writing {}: {}", file, error));
+}
+
+void clear_feed_error(App& app) {
+    app.update_status([](AppStatus& status) { status.feed.error.reset(); });
 }
 
 void set_feed_via(App& app, std::string_view via) {
     app.update_status([&](AppStatus& status) { status.feed.via = via; });
 }
 
-void set_live_connected(App& app, bool connected) {
-    app.update_status([&](AppStatus& status) { status.feed.live_connected = connected; });
+void set_live_connected(App& app) {
+    app.update_status([](AppStatus& status) { status.feed.live_connected = true; });
+}
+
+void set_live_disconnected(App& app) {
+    app.update_status([](AppStatus& status) { status.feed.live_connected = false; });
 }
 
 void set_feed_written(App& app, std::vector<FeedMarket> markets, const Path& file,

@@ -19,7 +19,8 @@ void set_server_error_me(App& app, const api::ApiError& error);
 void clear_server_error(App& app);
 void apply_server_config(App& app, std::string_view env, const std::optional<api::Me>& me,
                          bool live, const std::optional<std::string>& cdn);
-void set_token_refused(App& app, bool refused);
+void set_token_refused(App& app);
+void clear_token_refused(App& app);
 void mark_unpaired(App& app);
 
 // The pairing. A poll names the pairing that it means, and leaves any other as it is.
@@ -32,9 +33,16 @@ void clear_pairing(App& app, std::optional<std::string_view> pair_id = std::null
 
 // The feed.
 
-void set_feed_error(App& app, std::optional<std::string> error);
+void set_feed_error(App& app, std::string error);
+/// Returns the text that it stored.
+std::string set_feed_error_context(App& app, std::string_view context, const api::ApiError& error);
+void set_feed_no_install(App& app);
+void set_feed_error_prices_file(App& app, std::string_view reason);
+void set_feed_error_writing(App& app, const Path& file, const Error& error);
+void clear_feed_error(App& app);
 void set_feed_via(App& app, std::string_view via);
-void set_live_connected(App& app, bool connected);
+void set_live_connected(App& app);
+void set_live_disconnected(App& app);
 /// Replaces the feed's error with `standing_error`, which is one that no write can mend.
 void set_feed_written(App& app, std::vector<FeedMarket> markets, const Path& file,
                       std::optional<std::string> standing_error);

@@ -56,7 +56,7 @@ Task<Duration> PricesWriter::write(FeedState& state) {
     const std::optional<Path> addons = addons_dir_.get();
     no_install_ = !addons;
     if (!addons) {
-        set_feed_error(app_, "no WoW install found yet: nothing to write the prices into");
+        set_feed_no_install(app_);
         co_return kPauseWithoutInstall;
     }
 
@@ -64,16 +64,20 @@ Task<Duration> PricesWriter::write(FeedState& state) {
     const auto text = prices::render_file(file, prices::kAppGlobal);
     if (!text) {
         // The same tables would fail again; their next change tries anew.
-        set_feed_error(app_, fmt::format("the prices file: {}", text.error()));
+        set_feed_error_prices_file(app_, fmt::to_string(text.error()));
         state.dirty = false;
         co_return Duration::zero();
     }
 
     const Path path = prices::lua::app_prices_path(*addons);
-    const auto job = co_await app_.runtime.blocking(
-        [&] { return context(store(*addons, app_.version, *text), "writing {}", path); });
-    if (const auto stored = flatten(job); !stored) {
-        set_feed_error(app_, stored.error().message);
+    const auto job =
+        co_await app_.runtime.blocking([&] { return store(*addons, app_.version, *text); });
+    if (!job) {
+        set_feed_error(app_, job.error().message);
+        co_return kPauseAfterFailure;
+    }
+    if (const Result<void>& stored = *job; !stored) {
+        set_feed_error_writing(app_, path, stored.error());
         co_return kPauseAfterFailure;
     }
 

@@ -40,7 +40,7 @@ Run::Run(std::shared_ptr<App> app)
 
 Run::~Run() {
     stop_live_.send(true);
-    set_live_connected(*app_, false);
+    set_live_disconnected(*app_);
 }
 
 Task<Run::End> Run::follow(async::TickReceiver& settings) {
@@ -85,7 +85,7 @@ Task<Run::Introduction> Run::introduce() {
 
     auto me = co_await client.me(state_.base, state_.token);
     if (!me && me.error().status == 401 && state_.token) {
-        set_token_refused(*app_, true);
+        set_token_refused(*app_);
         me = co_await client.me(state_.base, std::nullopt);
     } else if (!me) {
         set_server_error_me(*app_, me.error());
@@ -128,7 +128,7 @@ Task<> Run::refresh() {
     if (state_.refresh_error) {
         next_refresh_ = now + kRefreshRetryPause.count();
     } else {
-        set_feed_error(*app_, std::nullopt);
+        clear_feed_error(*app_);
         next_refresh_ = prices::next_hourly_check(now);
     }
 }
@@ -143,8 +143,8 @@ Task<> Run::refresh_market(Market& market, std::optional<std::int64_t> book_time
     } else {
         kLog.info("feed: the snapshot of {} from {}: {}", market.id, state_.base.host,
                   loaded.error());
-        state_.refresh_error = fmt::format("{}: {}", market.id, loaded.error());
-        co_return set_feed_error(*app_, state_.refresh_error);
+        state_.refresh_error = set_feed_error_context(*app_, market.id, loaded.error());
+        co_return;
     }
     if (!state_.live_mode) co_return;
 
@@ -168,8 +168,10 @@ Task<std::optional<Run::End>> Run::handle(live::LiveEvent event) {
         api::LiveFiles files{.seq = change->seq};
         if (change->url) files.changes.push_back({change->seq, *change->url});
         co_await announce(change->market, std::move(files));
+    } else if (std::holds_alternative<live::Connected>(event)) {
+        set_live_connected(*app_);
     } else {
-        set_live_connected(*app_, std::holds_alternative<live::Connected>(event));
+        set_live_disconnected(*app_);
     }
     co_return std::nullopt;
 }

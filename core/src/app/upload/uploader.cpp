@@ -48,10 +48,10 @@ Task<bool> send_books(App& app, const api::ServiceBase& base, std::string_view t
         BookOutcome outcome = BookOutcome::Sent;
         if (answer) {
             kLog.info("uploaded the order book of {}", book->market);
-            set_token_refused(app, false);
+            clear_token_refused(app);
         } else {
             kLog.info("book upload to {}: {}", base.host, answer.error());
-            if (answer.error().status == 401) set_token_refused(app, true);
+            if (answer.error().status == 401) set_token_refused(app);
             outcome = is_retryable(answer.error()) ? BookOutcome::Retry : BookOutcome::Dropped;
         }
         app.queue.book_result(base.host, *book, outcome, app.clock.now_ms(), answer);
