@@ -1,4 +1,4 @@
--- What the addon costs the game. From the repository's root: lua5.1 tests/bench/addon_bench.lua
+-- What the addon costs the game. Run it with: scripts/bench addon
 -- Times are processor time, and include the simulated game's share of the calls.
 
 local Addon = require("tests.addon.support.addon")
@@ -9,8 +9,8 @@ local function nowMs()
   return os.clock() * 1000
 end
 
-local function report(...)
-  print(string.format(...))
+local function report(name, value, unit, limit)
+  print(table.concat({ name, value, unit, limit or "" }, "\t"))
 end
 
 local function idleUpdates()
@@ -23,8 +23,8 @@ local function idleUpdates()
   game:run(UPDATES / 10)
   local spent, allocated = nowMs() - began, (collectgarbage("count") - kilobytes) * 1024
   collectgarbage("restart")
-  report("idle strip: %.0f us an update, %d bytes allocated in %d updates",
-    spent * 1000 / UPDATES, allocated, UPDATES)
+  report("idle strip, an update", spent * 1000 / UPDATES, "us")
+  report(("idle strip, allocated in %d updates"):format(UPDATES), allocated, "bytes", 0)
 end
 
 --- Reads and packs a house; returns { total, frames (sorted), bytes }, with times in milliseconds.
@@ -48,18 +48,21 @@ local function scan(app, auctions)
   return { total = total, frames = frames, bytes = ns.bulk.length }
 end
 
-local function bestScan(form, app, auctions)
+local function bestScan(app, auctions)
   local runs = { scan(app, auctions), scan(app, auctions), scan(app, auctions) }
   table.sort(runs, function(a, b) return a.total < b.total end)
-  local total, frames, bytes = runs[1].total, runs[1].frames, runs[1].bytes
-  report("%-8s %6d auctions: %5.0f ms in %3d frames, median %4.1f ms, worst %5.1f ms, %d bytes",
-    form, auctions, total, #frames, frames[math.ceil(#frames / 2)], frames[#frames], bytes)
-  return total
+  return runs[1]
 end
 
 local function scans(form, app)
-  local small, large = bestScan(form, app, 10000), bestScan(form, app, 100000)
-  report("%-8s ten times the auctions take %.1f times as long", form, large / small)
+  local small, large = bestScan(app, 10000), bestScan(app, 100000)
+  local name, frames = "100,000 auctions as a " .. form, large.frames
+  report(name, large.total, "ms")
+  report(name .. ", spread over", #frames, "frames")
+  report(name .. ", median frame", frames[math.ceil(#frames / 2)], "ms")
+  report(name .. ", worst frame", frames[#frames], "ms")
+  report(name .. ", sent", large.bytes, "bytes")
+  report(name .. ", against 10,000", large.total / small.total, "x", 12)
 end
 
 local function lookups()
@@ -82,8 +85,9 @@ local function lookups()
   for _, case in ipairs({ { "uncached", 7919 }, { "cached", 0 } }) do
     local began, before = nowMs(), decoded
     for i = 1, LOOKUPS do assert(#game:tooltip(3 * (i * case[2] % KEYS + 1)) > 1) end
-    report("tooltip in %d keys (%d pages), %s: %.2f ms, %.2f pages decoded", KEYS, #market.pages,
-      case[1], (nowMs() - began) / LOOKUPS, (decoded - before) / LOOKUPS)
+    local name = "tooltip in 30,000 keys, " .. case[1]
+    report(name, (nowMs() - began) / LOOKUPS, "ms")
+    report(name .. ", decoded", (decoded - before) / LOOKUPS, "pages", 1)
   end
 end
 

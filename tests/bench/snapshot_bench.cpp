@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <random>
+#include <span>
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <simdjson.h>
 
 #include "api/records/prices.h"
+#include "heap_use.h"
 
 namespace qvn::api {
 namespace {
@@ -132,6 +134,15 @@ Snapshot with_simdjson() {
     return snapshot;
 }
 
+/// The bytes of the records themselves, without any room to spare.
+std::size_t size_of(const Snapshot& snapshot) {
+    std::size_t bytes = std::span(snapshot.rows).size_bytes();
+    for (const DayEntry& entry : snapshot.days) {
+        bytes += sizeof entry + std::span(entry.points).size_bytes();
+    }
+    return bytes;
+}
+
 void read_snapshot(benchmark::State& state, Snapshot (*read)()) {
     if (read() != with_ours()) std::abort();
     for (auto _ : state) benchmark::DoNotOptimize(read());
@@ -139,9 +150,22 @@ void read_snapshot(benchmark::State& state, Snapshot (*read)()) {
     state.counters["MB"] = static_cast<double>(body().size()) / 1e6;
 }
 
+/// The most that is held at once while reading, against the body plus the records.
+void peak_memory(benchmark::State& state) {
+    const auto body_bytes = static_cast<double>(body().size());
+    for (auto _ : state) {
+        heap_use = {};
+        const auto record_bytes = static_cast<double>(size_of(with_ours()));
+        const auto peak_bytes = static_cast<double>(heap_use.peak_bytes);
+        state.counters["of_body_and_records"] =
+            (body_bytes + peak_bytes) / (body_bytes + record_bytes);
+    }
+}
+
 BENCHMARK_CAPTURE(read_snapshot, ours, with_ours)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_snapshot, rapidjson, with_rapidjson)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_snapshot, simdjson, with_simdjson)->Unit(benchmark::kMillisecond);
+BENCHMARK(peak_memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qvn::api

@@ -30,13 +30,13 @@ api::BookUpload build(const std::vector<strip::BookEntry>& rows) {
     return app::queue::build_upload("forever.normal.horde.us", 1, true, rows).value();
 }
 
-void BuildWriteAndCompressBook(benchmark::State& state) {
+void build_write_and_compress(benchmark::State& state) {
     const auto rows = decoded_rows();
     for (auto _ : state) benchmark::DoNotOptimize(build(rows).pack());
 }
-BENCHMARK(BuildWriteAndCompressBook)->Unit(benchmark::kMillisecond);
+BENCHMARK(build_write_and_compress)->Unit(benchmark::kMillisecond);
 
-void ZlibAloneOnBook(benchmark::State& state) {
+void zlib_alone(benchmark::State& state) {
     const std::string text = build(decoded_rows()).serialize();
     std::vector<Bytef> out(compressBound(text.size()));
     for (auto _ : state) {
@@ -45,7 +45,7 @@ void ZlibAloneOnBook(benchmark::State& state) {
         benchmark::DoNotOptimize(size);
     }
 }
-BENCHMARK(ZlibAloneOnBook)->Unit(benchmark::kMillisecond);
+BENCHMARK(zlib_alone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qvn
