@@ -58,8 +58,9 @@ TEST_F(StatusDocument, ShowsTheAddonsReportFieldByField) {
     screen.send({.addon = {{.faction = 3, .ruleset = 4}}});
     const Json game = status_document(*app)["game"];
     EXPECT_EQ(game["rulesetMismatch"], false);
-    for (const char* key : {"faction", "ruleset", "transfer"})
+    for (const char* key : {"faction", "ruleset", "transfer"}) {
         EXPECT_EQ(game["addon"].at(key), nullptr);
+    }
 }
 
 TEST_F(StatusDocument, LeavesOutWhatIsAbsentOrSecretAndKeepsListsAsLists) {

@@ -44,8 +44,9 @@ TEST(Watch, EachEndNoticesThatTheOtherIsGone) {
 TEST(Select, StarvesNoSource) {
     Runtime runtime(1);
     std::array<int, 3> wins{};
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         ++wins[runtime.block_on(select<int>(always(), always(), always()))];
+    }
     EXPECT_THAT(wins, testing::Each(testing::Gt(30)));
 }
 

@@ -32,8 +32,9 @@ TEST(LogFilter, TheMostSpecificTargetDecides) {
     EXPECT_FALSE(filter.passes(Level::info, "qvn::application"));
     EXPECT_TRUE(filter.passes(Level::warn, "quillvane"));
 
-    for (const char* bad : {"", "loud", "qvn=", "a=b=info"})
+    for (const char* bad : {"", "loud", "qvn=", "a=b=info"}) {
         EXPECT_FALSE(Filter::parse(bad)) << bad;
+    }
 }
 
 }  // namespace

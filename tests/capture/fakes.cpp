@@ -1,7 +1,5 @@
 #include "capture/fakes.h"
 
-#include "os/screen/com_error.h"
-
 namespace qvn::test {
 
 void ScriptedClock::sleep(Duration time) {

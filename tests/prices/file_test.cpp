@@ -19,8 +19,9 @@ constexpr auto kHorde = "forever.pvp.horde.us";
 
 TEST(PricesFile, HasTheLayoutThatTheAddonReads) {
     PriceRow linen{2589, 5000, 12, 1'000'000, {.close1 = 4800, .low7 = 4500, .high7 = 5200}};
-    for (const auto point : std::array<std::uint16_t, 3>{962, 0, 1000})
+    for (const auto point : std::array<std::uint16_t, 3>{962, 0, 1000}) {
         linen.week.points.push_back(point);
+    }
     const PriceRow variant{from_parts(2589, 3), 0, 9, 9'000'000};
     const PriceRow next{2590, 31, std::nullopt, 3'579'000};
     const PriceRow no_such_item{from_parts(0, 1)};

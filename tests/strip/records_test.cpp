@@ -210,8 +210,9 @@ TEST(Book, StreamedEntriesAndRowsAreStrictlyOrdered) {
 TEST(Book, HasAtMostTwoHundredThousandBidRows) {
     for (const std::uint32_t rows : {200'000, 200'001}) {
         DecodedBook book{1, 1, true, rows, {{5, 30, 1, rows, 2}}, std::vector<BidRow>()};
-        for (std::uint64_t bid = 0; bid < rows; ++bid)
+        for (std::uint64_t bid = 0; bid < rows; ++bid) {
             book.bid_rows->push_back({5, 30, 1, 2, 1, bid});
+        }
         EXPECT_EQ(decode_book(encode(book)).has_value(), rows == 200'000);
         EXPECT_EQ(decode_book(encode_streamed(book)).has_value(), rows == 200'000);
     }

@@ -31,8 +31,9 @@ protected:
     /// What has completed since the last call.
     std::vector<Bytes> delivered() {
         std::vector<Bytes> all;
-        for (const auto& transfer : std::exchange(state.completed, {}))
+        for (const auto& transfer : std::exchange(state.completed, {})) {
             all.push_back(*transfer.bytes);
+        }
         return all;
     }
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/scope_exit.h"
-#include "os/screen/com_error.h"
+#include "os/com_error.h"
 
 namespace qvn::capture {
 namespace {

@@ -95,8 +95,9 @@ private:
         request.read_body = [this](std::size_t limit) { return read_body(limit); };
         try {
             Reply reply = co_await server_->router.answer(request);
-            if (const auto checked = reply.headers.check(); !checked)
+            if (const auto checked = reply.headers.check(); !checked) {
                 panic(checked.error().message);
+            }
             co_return reply;
         } catch (...) {
             log_failure(std::current_exception());

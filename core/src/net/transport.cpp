@@ -34,8 +34,9 @@ Result<void> Transport::aim(CurlJob& job, const Url& url) const {
     job.set(CURLOPT_SSL_OPTIONS, long{CURLSSLOPT_REVOKE_BEST_EFFORT});
     if (options_.ca_file) job.set(CURLOPT_CAINFO, path_text(*options_.ca_file).c_str());
 
-    if (const auto proxy = choose_proxy(url, system_proxy()))
+    if (const auto proxy = choose_proxy(url, system_proxy())) {
         job.set(CURLOPT_PROXY, proxy->c_str());
+    }
     job.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     return {};
 }

@@ -111,8 +111,9 @@ public:
             const auto status = static_cast<std::uint16_t>(answer_.result_int());
             co_return std::unexpected(ConnectError{"HTTP error: " + status_text(status), status});
         }
-        if (upgraded_.error)
+        if (upgraded_.error) {
             co_return not_connected(stream_.next_layer().describe(upgraded_.error));
+        }
         co_return Result<void, ConnectError>();
     }
 

@@ -28,8 +28,9 @@ std::int64_t whole_seconds(std::int64_t ms) {
 bool is_valid(const api::TableRow& row) {
     constexpr std::uint32_t kMostQuantity = std::numeric_limits<std::int32_t>::max();
     const std::uint32_t quantity = row.quantity.value_or(0);
-    if (!strip::item_key::is_valid(row.key) || row.at <= 0 || quantity > kMostQuantity)
+    if (!strip::item_key::is_valid(row.key) || row.at <= 0 || quantity > kMostQuantity) {
         return false;
+    }
     if (!row.price) return quantity == 0;
     return *row.price >= 1 && *row.price <= lua::kMaxInteger;
 }

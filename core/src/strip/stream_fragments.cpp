@@ -154,8 +154,9 @@ std::optional<Bytes> push_fragment(Streams& streams, const BulkFrame& frame, Ins
     const SubKind kind{in.u8()};
     if (!in.ok() || key.id == 0 || is_closed(streams, key)) return std::nullopt;
 
-    if (const auto message = read_message(kind, in))
+    if (const auto message = read_message(kind, in)) {
         return push_message(streams, key, *message, now);
+    }
     close_stream(streams, key, now);
     return std::nullopt;
 }

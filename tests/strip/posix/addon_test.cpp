@@ -77,8 +77,9 @@ Bytes receive(const std::vector<Canvas>& screens) {
     for (const Canvas& screen : screens) {
         now += 100ms;
         stream::note_frame(state, decoder::decode_sdr_frame(decoder, screen.sdr().view()), now);
-        if (auto frame = std::exchange(decoder.bulk, {}))
+        if (auto frame = std::exchange(decoder.bulk, {})) {
             stream::push_bulk_frame(state, *frame, now);
+        }
     }
     EXPECT_EQ(state.serial, 1U);
     return *state.completed.at(0).bytes;

@@ -51,8 +51,9 @@ char32_t Parser::escaped_unit() {
         const char digit = string_byte();
         if (digit == '"') fail("unexpected end of hex escape");
         unsigned value = 0;
-        if (std::from_chars(&digit, &digit + 1, value, 16).ec != std::errc{})
+        if (std::from_chars(&digit, &digit + 1, value, 16).ec != std::errc{}) {
             fail("invalid escape");
+        }
         unit = unit << 4 | value;
     }
     return unit;

@@ -119,8 +119,9 @@ Task<> Run::refresh() {
     if (!list) kLog.debug("feed: GET /api/v1/ah: {}", list.error());
 
     state_.refresh_error.reset();
-    for (Market& market : state_.markets)
+    for (Market& market : state_.markets) {
         co_await refresh_market(market, book_time(list, market.id));
+    }
     // A snapshot's history was a small block for each key.
     os::trim_heap();
 

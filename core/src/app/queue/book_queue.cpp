@@ -63,8 +63,9 @@ void BookQueue::save() {
         }
     }
     for (const auto& [key, books] : changed) {
-        if (!save_books(*uploads_ / path_from_text(key), books))
+        if (!save_books(*uploads_ / path_from_text(key), books)) {
             hosts_.lock()->at(key).dirty = true;
+        }
     }
 }
 

@@ -32,8 +32,9 @@ public:
         const Millis at = std::chrono::seconds(book.at);
         auto upload = queue::build_upload(market_id(*faction, config_.ruleset), at.count(),
                                           book.complete, book.entries);
-        if (!upload)
+        if (!upload) {
             return kLog.warn("an order book too big (or empty) for an upload was left out");
+        }
         upload->bid_entries = std::move(book.bid_rows);
         app_.queue.push_book(host_, upload->pack());
     }

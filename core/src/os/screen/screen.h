@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "os/com_error.h"
 #include "os/screen/geometry.h"
 
 /// The desktop's windows and pixels. An object from here stays on the thread that made it.
@@ -76,6 +77,11 @@ public:
     virtual Result<std::unique_ptr<Duplication>> open_duplication(const Rect& box,
                                                                   CaptureMode mode) = 0;
 };
+
+/// The refusal of a box that no one monitor shows whole.
+inline std::unexpected<Error> not_on_one_monitor() {
+    return com_error(kInvalidArgument, "rectangle is not on a single monitor");
+}
 
 /// The machine's own screen. One that is missing, or goes away, makes its calls fail until it is
 /// back.

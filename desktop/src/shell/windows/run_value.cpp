@@ -3,8 +3,8 @@
 #include <array>
 
 #include "base/windows/wide.h"
+#include "os/windows/program_file.h"
 #include "os/windows/registry.h"
-#include "shell/windows/program_file.h"
 
 namespace quillvane::shell::run_value {
 namespace {
@@ -43,7 +43,7 @@ Result<bool> is_enabled(std::string_view name) {
 
 Result<void> enable(std::string_view name, std::string_view argument) {
     // Unquoted, a path with a space in it could start another program.
-    TRY(command(name).write(L'"' + TRY(program_file()).native() + L"\" " +
+    TRY(command(name).write(L'"' + TRY(os::program_file()).native() + L"\" " +
                             windows::widen(argument)));
     return approval(name).remove();
 }

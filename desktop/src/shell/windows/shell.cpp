@@ -11,7 +11,7 @@
 #include "base/guarded.h"
 #include "base/system_error.h"
 #include "base/windows/wide.h"
-#include "os/screen/windows/com.h"
+#include "os/windows/com.h"
 #include "shell/windows/instance.h"
 #include "shell/windows/main_window.h"
 #include "shell/windows/run_value.h"

@@ -4,7 +4,7 @@
 
 #include "base/scope_exit.h"
 #include "base/windows/wide.h"
-#include "os/screen/windows/com.h"
+#include "os/windows/com.h"
 
 // Every handler holds a share of the WebView, and the runtime holds the handlers. `close` breaks
 // that circle.

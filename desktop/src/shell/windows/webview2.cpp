@@ -2,9 +2,9 @@
 
 #include "base/fs.h"
 #include "base/system_error.h"
-#include "os/screen/windows/com.h"
+#include "os/windows/com.h"
+#include "os/windows/program_file.h"
 #include "os/windows/registry.h"
-#include "shell/windows/program_file.h"
 
 namespace quillvane::shell::webview2 {
 namespace {
@@ -58,7 +58,7 @@ Result<HRESULT> create_directly(const Path& user_data_folder, EnvironmentComplet
 }  // namespace
 
 Result<void> create_environment(const Path& user_data_folder, EnvironmentCompleted* completed) {
-    const Path loader = TRY(program_file()).parent_path() / L"WebView2Loader.dll";
+    const Path loader = TRY(os::program_file()).parent_path() / L"WebView2Loader.dll";
     const HRESULT outcome =
         TRY(fs::is_file(loader) ? create_through_loader(loader, user_data_folder, completed)
                                 : create_directly(user_data_folder, completed));

@@ -4,9 +4,9 @@
 #include "desktop/program/fixture.h"
 #include "desktop/program/windows/fake_webview2.h"
 #include "desktop/shell/windows/scratch_registry.h"
+#include "os/windows/program_file.h"
 #include "os/windows/registry.h"
 #include "pages.h"
-#include "shell/windows/program_file.h"
 
 namespace quillvane::test {
 namespace {
@@ -48,7 +48,7 @@ protected:
 
     const ScratchRegistry user{HKEY_CURRENT_USER};
     const ScratchRegistry machine{HKEY_LOCAL_MACHINE};
-    const Path runtime_folder = must(shell::program_file()).parent_path() / L"runtime";
+    const Path runtime_folder = must(os::program_file()).parent_path() / L"runtime";
     const os::RegistryValue installation{
         HKEY_CURRENT_USER,
         LR"(SOFTWARE\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5})",

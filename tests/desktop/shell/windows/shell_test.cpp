@@ -9,9 +9,9 @@
 
 #include "base/windows/wide.h"
 #include "desktop/shell/windows/scratch_registry.h"
+#include "os/windows/program_file.h"
 #include "os/windows/registry.h"
 #include "shell/windows/labels.h"
-#include "shell/windows/program_file.h"
 #include "support/support.h"
 
 namespace quillvane::shell {
@@ -132,7 +132,7 @@ TEST_F(WindowsShell, StartAtLoginIsAQuotedRunValueThatWindowsCanSwitchOff) {
     must(shell->set_start_at_login(false));
 
     must(shell->set_start_at_login(true));
-    EXPECT_EQ(must(run.read()), L'"' + must(program_file()).native() + L"\" --autostart");
+    EXPECT_EQ(must(run.read()), L'"' + must(os::program_file()).native() + L"\" --autostart");
     EXPECT_EQ(shell->starts_at_login(), true);
 
     const std::array<BYTE, 12> switched_off = {3};

@@ -4,8 +4,6 @@
 #include <span>
 #include <utility>
 
-#include "os/screen/com_error.h"
-
 namespace qvn::os::x11 {
 namespace {
 

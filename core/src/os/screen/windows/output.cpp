@@ -1,6 +1,6 @@
 #include "os/screen/windows/output.h"
 
-#include "os/screen/com_error.h"
+#include "os/screen/screen.h"
 
 namespace qvn::os::dxgi {
 namespace {

@@ -3,7 +3,7 @@
 #include <dxgi1_6.h>
 
 #include "os/screen/geometry.h"
-#include "os/screen/windows/com.h"
+#include "os/windows/com.h"
 
 namespace qvn::os::dxgi {
 

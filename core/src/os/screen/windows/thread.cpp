@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/windows/handle.h"
-#include "os/screen/windows/com.h"
+#include "os/windows/com.h"
 
 namespace qvn::os {
 namespace {

@@ -1,4 +1,4 @@
-#include "os/screen/com_error.h"
+#include "os/com_error.h"
 
 namespace qvn::os {
 

@@ -13,9 +13,4 @@ inline constexpr std::uint32_t kInvalidArgument = 0x8007'0057;
 /// A failure that carries an HRESULT: "message (0x80070057)", or the code alone without a message.
 std::unexpected<Error> com_error(std::uint32_t code, std::string_view message);
 
-/// The refusal of a box that no one monitor shows whole.
-inline std::unexpected<Error> not_on_one_monitor() {
-    return com_error(kInvalidArgument, "rectangle is not on a single monitor");
-}
-
 }  // namespace qvn::os

@@ -1,7 +1,7 @@
-#include "os/screen/windows/com.h"
+#include "os/windows/com.h"
 
 #include "base/windows/wide.h"
-#include "os/screen/com_error.h"
+#include "os/com_error.h"
 
 namespace qvn::os::com {
 
