@@ -64,7 +64,7 @@ Task<Duration> PricesWriter::write(FeedState& state) {
     const auto text = prices::render_file(file, prices::kAppGlobal);
     if (!text) {
         // The same tables would fail again; their next change tries anew.
-        set_feed_error_prices_file(app_, fmt::to_string(text.error()));
+        set_feed_error_prices_file(app_, fmt::format("{}", text.error()));
         state.dirty = false;
         co_return Duration::zero();
     }
