@@ -1,11 +1,10 @@
 #include <concepts>
 #include <tuple>
 
-#include <toml++/toml.h>
-
 #include "base/text.h"
 #include "config/toml.h"
 #include "config/toml_fault.h"
+#include "config/toml_library.h"
 
 namespace qvn {
 namespace {
