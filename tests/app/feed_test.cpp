@@ -181,8 +181,8 @@ TEST_F(LiveFeed, ARefusedTokenIsAnAnswerAndIsNotAskedAboutAgain) {
     service.control("revoke-token");
     service.control("fault", {{"path", kConfig}, {"status", 503}, {"times", 1}});
     start(feed::task);
-    ASSERT_TRUE(pass(kUntilTheHourlyCheck));
-    ASSERT_TRUE(pass(1h));
+    ASSERT_TRUE(pass(5min));
+    ASSERT_TRUE(pass(kUntilTheHourlyCheck - 5min));
     ASSERT_TRUE(written_now());
 
     EXPECT_EQ(requests(kConfig).size(), 2u);
@@ -203,6 +203,18 @@ TEST_F(LiveFeed, GoesLiveByItselfWhenTheServiceWasDownAtTheStart) {
     connected();
     EXPECT_EQ(app->status().server.error, std::nullopt);
     EXPECT_EQ(feed().via, "cdn");
+}
+
+TEST_F(LiveFeed, AsksAboutTheAccountEveryFiveMinutesWithoutFetchingThePricesEachTime) {
+    service.control("fault", {{"path", "/api/v1/me"}, {"status", 503}, {"times", 2}});
+    start(feed::task);
+    ASSERT_TRUE(pass(5min));
+    ASSERT_TRUE(sleeps(5min));
+    EXPECT_EQ(requests("/api/v1/ah").size(), 1u);
+
+    clock.advance(5min);
+    connected();
+    EXPECT_EQ(app->status().server.error, std::nullopt);
 }
 
 }  // namespace

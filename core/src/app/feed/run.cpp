@@ -51,9 +51,10 @@ Task<Run::End> Run::follow(async::TickReceiver& settings) {
     for (async::Clock& clock = app_->clock;;) {
         co_await writer_.write_if_due(state_);
 
-        enum class Wake { refresh, write, install, event, settings };
+        enum class Wake { timer, write, install, event, settings };
+        const std::int64_t due = introduced_ ? next_refresh_ : std::min(next_refresh_, ask_again_);
         const Wake wake = co_await async::select<Wake>(
-            clock.after(prices::delay_until(next_refresh_, clock.now_ms())),
+            clock.after(prices::delay_until(due, clock.now_ms())),
             async::only_if(state_.dirty, writer_.due()), writer_.install_found(), events_.ready(),
             settings.changed());
         if (wake == Wake::settings) co_return End::restart;
@@ -61,13 +62,13 @@ Task<Run::End> Run::follow(async::TickReceiver& settings) {
         if (wake == Wake::event) {
             if (const auto end = co_await handle(*events_.receive())) co_return *end;
         }
-        if (clock.now_ms() < next_refresh_) continue;
+        if (clock.now_ms() < due) continue;
 
         // At login the program is often up before the network is.
         if (!introduced_) {
             if (const Introduction again = co_await introduce(); again.complete) adopt(again);
         }
-        co_await refresh();
+        if (introduced_ || clock.now_ms() >= next_refresh_) co_await refresh();
     }
 }
 
@@ -91,6 +92,7 @@ Task<Run::Introduction> Run::introduce() {
         set_server_error_me(*app_, me.error());
     }
     introduction.complete = config && me;
+    ask_again_ = app_->clock.now_ms() + kRefreshRetryPause.count();
     if (me) introduction.me = *std::move(me);
     co_return introduction;
 }

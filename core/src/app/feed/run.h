@@ -52,6 +52,7 @@ private:
     async::Channel<live::LiveEvent> events_;
     async::WatchSender<bool> stop_live_;
     bool introduced_ = false;
+    std::int64_t ask_again_ = 0;     ///< When to repeat an incomplete introduction, in Unix ms.
     std::int64_t next_refresh_ = 0;  ///< Unix ms.
 };
 
