@@ -15,6 +15,8 @@ import {
 const KEYS = 5000;
 const KILLS_A_MOMENT = LONG ? 8 : 1;
 const LONGEST_ROUND_MS = 2500;
+/** Short enough for the prices to be stale again, and so for the addon to scan, at each visit. */
+const STALE_MINUTES = [6, 7, 8, 9, 10];
 
 /**
  * Runs `provoke`, and kills the program the instant that it touches a file of the folder whose
@@ -67,11 +69,12 @@ const MOMENTS = {
 
 /** A setting that changes with each save. The file may hold `allowed` values only. */
 function changingSetting(companion) {
-  let minutes = 5;
+  let saves = 0;
   const setting = {
     allowed: [],
     async save() {
-      setting.allowed.push(++minutes);
+      const minutes = STALE_MINUTES[saves++ % STALE_MINUTES.length];
+      setting.allowed.push(minutes);
       await companion.saveSettings({ scan: { staleMinutes: minutes } });
       setting.allowed = [minutes];
     },

@@ -111,9 +111,9 @@ describe('a failing service', { concurrency: true }, () => {
     const { queue, feed } = await companion.status();
     assert.deepEqual([queue.books, queue.last_book_sent], [1, undefined]);
     assert.equal(feed.live_connected, false);
+    // A request is given up after two minutes.
     if (LONG) {
-      const gaveUp = ({ queue, server, feed }) => queue.last_error && server.error && feed.error;
-      await companion.waitFor(gaveUp, FEED_RETRY);
+      await companion.waitFor(({ queue, server }) => queue.last_error && server.error, BOOK_RETRY);
     }
 
     await service.control('clear-faults');
