@@ -7,10 +7,12 @@
 namespace qvn::os {
 
 void configure_heap() {
-    // This is glibc's initial value. Unless it is set, it rises to the largest block ever freed,
-    // and each thread's arena then keeps twice that.
-    constexpr int kLargeBlockBytes = 128_KiB;
+    // Unless they are set, glibc raises these to fit the largest block ever freed, and each
+    // thread's arena then keeps that much. A captured frame, which comes many times a second, stays
+    // below.
+    constexpr int kLargeBlockBytes = 384_KiB;
     mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
 }
 
 void trim_heap() {
