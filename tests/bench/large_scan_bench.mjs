@@ -12,18 +12,21 @@ const timeoutMs = 400_000;
 /** Asking costs the program time too, so it is asked seldom until the pass nears its end. */
 const SELDOM = { pollMs: 3000, timeoutMs };
 const LAST_FRAMES = 50;
+/** The most by which the status trails the screen. */
+const STATUS_LAG_FRAMES = 3;
 
 const nowSeconds = () => performance.now() / 1000;
 
 const passNearsItsEnd = ({ game: { addon: { phase, transfer } } }) =>
   phase === 0 && (transfer.pass > 1 || transfer.chunks - transfer.sent < LAST_FRAMES);
 
-/** Starts the scan, and gives the time at which its first frame was painted. */
+/** Starts the scan, and gives a time just before its first frame was painted. */
 async function startTransfer({ companion, game }) {
   await companion.waitFor(({ game }) => game.strip === 'live');
   await game.scanAgain();
   const status = await companion.waitFor(({ game }) => game.addon.transfer?.sent > 0);
-  return nowSeconds() - (status.game.addon.transfer.sent - 1) * STRIP_FRAME_SECONDS;
+  const frames = status.game.addon.transfer.sent + STATUS_LAG_FRAMES;
+  return nowSeconds() - frames * STRIP_FRAME_SECONDS;
 }
 
 await withPlayer(async (sandbox) => {
