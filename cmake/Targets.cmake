@@ -48,7 +48,7 @@ endfunction()
 
 # A Google Benchmark program, NAME_bench, from NAME_bench.cpp.
 function(qvn_benchmark name)
-    qvn_executable(${name}_bench SOURCES ${name}_bench.cpp ${ARGN})
-    target_link_libraries(${name}_bench PRIVATE benchmark_main benchmark)
+    qvn_executable(${name}_bench SOURCES ${name}_bench.cpp main.cpp ${ARGN})
+    target_link_libraries(${name}_bench PRIVATE qvn_os benchmark)
     add_dependencies(benchmarks ${name}_bench)
 endfunction()

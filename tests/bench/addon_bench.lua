@@ -48,21 +48,24 @@ local function scan(app, auctions)
   return { total = total, frames = frames, bytes = ns.bulk.length }
 end
 
-local function bestScan(app, auctions)
-  local runs = { scan(app, auctions), scan(app, auctions), scan(app, auctions) }
-  table.sort(runs, function(a, b) return a.total < b.total end)
-  return runs[1]
-end
-
+--- A machine's speed drifts, so the two sizes take turns and are measured for about equally long.
 local function scans(form, app)
-  local small, large = bestScan(app, 10000), bestScan(app, 100000)
+  local ROUNDS = 5
+  local large, largeMs, smallMs = nil, 0, 0
+  for _ = 1, ROUNDS do
+    for _ = 1, 10 do smallMs = smallMs + scan(app, 10000).total / 10 end
+    local run = scan(app, 100000)
+    largeMs = largeMs + run.total
+    if not large or run.total < large.total then large = run end
+  end
+
   local name, frames = "100,000 auctions as a " .. form, large.frames
   report(name, large.total, "ms")
   report(name .. ", spread over", #frames, "frames")
   report(name .. ", median frame", frames[math.ceil(#frames / 2)], "ms")
   report(name .. ", worst frame", frames[#frames], "ms")
   report(name .. ", sent", large.bytes, "bytes")
-  report(name .. ", against 10,000", large.total / small.total, "x", 12)
+  report(name .. ", against 10,000", largeMs / smallMs, "x", 12)
 end
 
 local function lookups()

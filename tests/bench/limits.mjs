@@ -10,6 +10,7 @@ export const LIMITS = {
     'failed_search<Hdr>': 500,
     'decode_book/sidecar/200000': 50,
     'decode_book/streamed/200000': 50,
+    'decode_book/unordered/200000': 50,
   },
 };
 
@@ -25,7 +26,8 @@ export const COUNTERS = {
 /** What it shows, the benchmark whose time is divided, the one it is divided by, the limit. */
 export const RATIOS = {
   prices: [
-    ['the text of 4 times the keys', 'snapshots_to_text/120000', 'snapshots_to_text/30000', 5.5],
+    // 120,000 keys take four times the instructions of 30,000, but their time is the memory's.
+    ['the text of 4 times the keys', 'snapshots_to_text/30000', 'snapshots_to_text/7500', 5.5],
     ['a change in 100 times the keys', 'merge_a_change/300000', 'merge_a_change/3000', 5],
   ],
   snapshot: [

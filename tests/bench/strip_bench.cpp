@@ -76,8 +76,7 @@ Bytes streamed(int entries) {
     return encode_streamed(sample_book(entries));
 }
 
-/// The hardest to match with its bid rows: one item at one price, its stacks in no order. The addon
-/// sends no such book, so only the growth matters here.
+/// The hardest to match with its bid rows: one item at one price, its stacks in no order.
 Bytes unordered(int entries) {
     DecodedBook book{.faction = 1, .auctions = static_cast<std::uint32_t>(entries)};
     auto& rows = book.bid_rows.emplace();

@@ -7,7 +7,7 @@ import { readdirSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { COUNTERS, LIMITS, RATIOS } from './limits.mjs';
 
-const REPETITIONS = 3;
+const REPETITIONS = 5;
 
 const output = (program, ...args) =>
   execFileSync(program, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
@@ -22,7 +22,9 @@ function scriptFigures(interpreter, file) {
 
 /** The best run of each benchmark in a Google Benchmark program, by name. */
 function bestRuns(program) {
-  const options = ['--benchmark_format=json', `--benchmark_repetitions=${REPETITIONS}`];
+  // A machine's speed drifts, and interleaving keeps that out of the ratios.
+  const options = ['--benchmark_format=json', `--benchmark_repetitions=${REPETITIONS}`,
+    '--benchmark_enable_random_interleaving=true'];
   const { benchmarks } = JSON.parse(output(`build/bench/tests/bench/${program}_bench`, ...options));
   const best = new Map();
   for (const run of benchmarks.filter(({ run_type }) => run_type === 'iteration')) {
@@ -40,7 +42,9 @@ function compiledFigures(program) {
   const limits = LIMITS[program] ?? {};
   Object.keys(limits).forEach(runOf);
 
-  const times = [...runs].map(([name, run]) => {
+  const inOrder = (a, b) =>
+    a.family_index - b.family_index || a.per_family_instance_index - b.per_family_instance_index;
+  const times = [...runs].sort(([, a], [, b]) => inOrder(a, b)).map(([name, run]) => {
     return { name, value: run.cpu_time, unit: run.time_unit, limit: limits[name] };
   });
   const counters = (COUNTERS[program] ?? []).map(([name, counter, unit, limit]) => {

@@ -175,11 +175,19 @@ std::vector<T> by_numeric_key(const std::vector<T>& list) {
     return sorted;
 }
 
-/// A plain book need not order the entries of one price, though the addon does.
+/// A plain book need not order the entries of one key and price, though the addon does.
 std::vector<BookEntry> in_bid_order(const std::vector<BookEntry>& entries) {
-    const auto order = identity<BookEntry>;
+    const auto shape = [](const BookEntry& it) {
+        return std::uint64_t{it.stack} * kBands + it.band;
+    };
     auto sorted = by_numeric_key(entries);
-    if (!std::ranges::is_sorted(sorted, {}, order)) std::ranges::sort(sorted, {}, order);
+    for (auto first = sorted.begin(); first != sorted.end();) {
+        const auto last = std::find_if(first, sorted.end(), [&](const BookEntry& it) {
+            return it.key != first->key || it.unit_price != first->unit_price;
+        });
+        std::ranges::sort(first, last, {}, shape);
+        first = last;
+    }
     return sorted;
 }
 
