@@ -39,7 +39,8 @@ Result<void> spawn_capture_thread(const App& app, const Snapshots& snapshots) {
     const auto body = [search_rect = app.config().search_rect, snapshots,
                        shutdown = app.shutdown.subscribe()] {
         os::set_thread_name("qvn-capture");
-        contain_failure([&] { capture::run_capture_thread(search_rect, snapshots, shutdown); });
+        std::ignore =
+            contain_failure([&] { capture::run_capture_thread(search_rect, snapshots, shutdown); });
     };
     try {
         std::thread(body).detach();

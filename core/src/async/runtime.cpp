@@ -22,7 +22,7 @@ constexpr std::size_t kBlockingThreads = 4;
 
 void work(asio::io_context& context) {
     os::set_thread_name("qvn-worker");
-    while (!context.stopped()) contain_failure([&] { context.run(); });
+    while (!context.stopped()) std::ignore = contain_failure([&] { context.run(); });
 }
 
 }  // namespace

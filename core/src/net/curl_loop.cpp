@@ -42,7 +42,7 @@ Result<std::unique_ptr<CurlLoop>> CurlLoop::create() {
 CurlLoop::CurlLoop(CURLM* multi)
     : multi_(multi, curl_multi_cleanup), thread_([this] {
           os::set_thread_name("qvn-http");
-          while (!stopping_) contain_failure([this] { run(); });
+          while (!stopping_) std::ignore = contain_failure([this] { run(); });
       }) {}
 
 CurlLoop::~CurlLoop() {

@@ -25,9 +25,8 @@ using Pieces = std::vector<std::uint16_t>;
 template <class Number>
 std::optional<Number> parse_digits(std::string_view digits, int base) {
     Number number = 0;
-    const char* const end = digits.data() + digits.size();
-    const auto [stop, error] = std::from_chars(digits.data(), end, number, base);
-    if (error != std::errc() || stop != end) return std::nullopt;
+    const auto [stop, error] = std::from_chars(digits.begin(), digits.end(), number, base);
+    if (error != std::errc() || stop != digits.end()) return std::nullopt;
     return number;
 }
 
