@@ -19,8 +19,12 @@ ns.db = {} -- stands in for the saved variables until the game has loaded them
 -- Guarded access to the game. Any of its functions may be missing, may throw, or may answer with a
 -- secret value, which raises an error as soon as it is compared. None of that may reach the player.
 
+--- Prints its arguments to the chat after the addon's name, as they are: the chat would read a bar
+--- as the start of an escape, such as a colour, so each is doubled.
 function ns.Print(...)
-  print("|cffe8b64cQuillvane|r:", ...)
+  local count, words = select("#", ...), { ... }
+  for i = 1, count do words[i] = (tostring(words[i]):gsub("|", "||")) end
+  print("|cffe8b64cQuillvane|r:", unpack(words, 1, count))
 end
 
 function ns.recordError(name, message)

@@ -39,6 +39,14 @@ scan: off (desktop helper not loaded) · Normal Alliance: never scanned]], Addon
     contains(Addon.say(game, "/qvn panel"), "/qvn status | scan | ruleset")
   end)
 
+  it("shows every bar of what it prints as a bar", function()
+    local game, ns = Addon.login()
+    assert.equal("/qvn status | scan | ruleset [normal|pvp|rp] | pixel | panel reset | help",
+      Addon.say(game, "/qvn help"))
+    ns.recordError("strip", "a |cffff0000red|r word")
+    contains(Addon.say(game, "/qvn"), "\nerror in strip: a |cffff0000red|r word")
+  end)
+
   it("warns once of a client that it was not built for", function()
     local game = Addon.login({ prepare = function(starting)
       function starting.globals.GetBuildInfo() return "11.0.0", "1", "", 110000 end
