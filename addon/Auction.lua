@@ -51,8 +51,10 @@ local function profilerMs()
   return ns.ask("number", "debugprofilestop")
 end
 
+-- A client without the test is taken to be ready.
 local function isReady()
-  return ns.ask("boolean", "C_AuctionHouse.IsThrottledMessageSystemReady") ~= false
+  local api = "C_AuctionHouse.IsThrottledMessageSystemReady"
+  return ns.typed("boolean", ns.tryIfPresent(api, ns.api(api))) ~= false
 end
 
 local function backoffLeft()
@@ -448,11 +450,10 @@ ns.Listen("AUCTION_HOUSE_BROWSE_RESULTS_UPDATED", onBrowseResults)
 ns.Listen("AUCTION_HOUSE_BROWSE_RESULTS_ADDED", onBrowseResults)
 answerEventRegistered = ns.Listen(ANSWER_EVENT, onAnswer)
 
+-- The player cannot search by a function that the client lacks, so its absence loses nothing.
 for _, name in ipairs(SEARCH_APIS) do
   if ns.api("C_AuctionHouse." .. name) then
     ns.call("hooksecurefunc", C_AuctionHouse, name, function() ns.try(name, onSearch) end)
-  else
-    ns.missing["C_AuctionHouse." .. name] = true
   end
 end
 

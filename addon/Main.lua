@@ -76,6 +76,12 @@ function ns.api(name)
   return type(owner) == "table" and type(owner[key]) == "function" and owner[key] or nil
 end
 
+--- `ns.try` of a function that the addon does as well without: its absence is not noted.
+function ns.tryIfPresent(name, fn, ...)
+  if type(fn) ~= "function" then return nil end
+  return ns.try(name, fn, ...)
+end
+
 --- `ns.try` of the game function of that name.
 function ns.call(name, ...)
   return ns.try(name, ns.api(name), ...)
@@ -238,8 +244,9 @@ local function BuildCells()
   strip = newGrid(WorldFrame, Strip.TOTAL_CELLS, 1)
   local frame = strip.frame
   frame:SetFrameStrata("TOOLTIP")
-  ns.try("SetIgnoreParentScale", frame.SetIgnoreParentScale, frame, true)
-  ns.try("SetIgnoreParentAlpha", frame.SetIgnoreParentAlpha, frame, true)
+  -- The world frame is neither scaled nor faded, but another addon might change that.
+  ns.tryIfPresent("SetIgnoreParentScale", frame.SetIgnoreParentScale, frame, true)
+  ns.tryIfPresent("SetIgnoreParentAlpha", frame.SetIgnoreParentAlpha, frame, true)
   for i, color in ipairs(Strip.FIXED) do Paint(strip, i - 1, color) end
 end
 
@@ -490,11 +497,51 @@ local function printLinesOf(gather)
   for _, line in ipairs(ns.try("status", gather) or {}) do ns.Print(line) end
 end
 
+-- What the player goes without when the client lacks a function that the addon looks for.
+local LOSSES = {
+  issecretvalue = "every value of the game counts as secret",
+  CreateFrame = "no events and no strip",
+  GetTime = "pauses and back-offs never end",
+  GetServerTime = "no scans and no ages of prices",
+  GetBuildInfo = "no catalogue",
+  UnitFactionGroup = "no market and so no prices or scans",
+  InCombatLockdown = "scans do not pause in combat",
+  GetPhysicalScreenSize = "the strip assumes a screen 768 pixels high",
+  debugprofilestop = "scans work in fixed batches and not to a time budget",
+  hooksecurefunc = "scans do not wait for the player's searches",
+  IsShiftKeyDown = "no closes in tooltips with Shift",
+  GetName = "no graphs in tooltips",
+  NumLines = "no graphs in tooltips",
+  TooltipDataProcessor = "no prices in tooltips",
+  ["C_AddOns.IsAddOnLoaded"] = "the desktop app's addon goes unseen: no strip",
+  ["C_Timer.After"] = "no scans",
+  ["C_Item.GetItemInfo"] = "no check of item levels",
+  ["C_Item.GetItemLinkByGUID"] = "tooltips may miss an item's suffix",
+  ["C_Container.GetContainerItemInfo"] = "no value of a bag's stack in tooltips",
+  C_AuctionHouse = "no scans and no catalogue",
+  ["C_AuctionHouse.ReplicateItems"] = "no scans",
+  ["C_AuctionHouse.GetNumReplicateItems"] = "no scans",
+  ["C_AuctionHouse.GetReplicateItemInfo"] = "no scans",
+  ["C_AuctionHouse.GetReplicateItemBattlePetInfo"] = "no scans",
+  ["C_AuctionHouse.GetReplicateItemLink"] = "no scans",
+  REPLICATE_ITEM_LIST_UPDATE = "no scans",
+  ["C_AuctionHouse.GetBrowseResults"] = "no catalogue",
+  ["C_AuctionHouse.GetItemKeyInfo"] = "no catalogue",
+}
+
+local function missingText()
+  local names = sortedKeys(ns.missing)
+  for i, name in ipairs(names) do
+    if LOSSES[name] then names[i] = name .. " (" .. LOSSES[name] .. ")" end
+  end
+  return concat(names, ", ")
+end
+
 local function printTroubles()
   if #ns.failedEvents > 0 then
     ns.Print("events this client refused:", concat(ns.failedEvents, ", "))
   end
-  if next(ns.missing) then ns.Print("missing APIs:", concat(sortedKeys(ns.missing), ", ")) end
+  if next(ns.missing) then ns.Print("missing APIs:", missingText()) end
   for _, name in ipairs(sortedKeys(ns.errors)) do
     ns.Print("error in " .. name .. ":", ns.errors[name])
   end

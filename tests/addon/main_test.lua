@@ -109,10 +109,32 @@ describe("the strip", function()
 end)
 
 describe("a game function", function()
+  -- Their absence costs nothing: the game is taken to be ready, a search that the client cannot
+  -- make need not be heard, a tooltip that cannot tell what filled it shows no bag slot, and the
+  -- strip's parent is neither scaled nor faded.
+  local DISPENSABLE = {
+    ["C_AuctionHouse.IsThrottledMessageSystemReady"] = true,
+    ["C_AuctionHouse.SearchForItemKeys"] = true, GetProcessingTooltipInfo = true,
+    SetIgnoreParentScale = true, SetIgnoreParentAlpha = true,
+  }
+
+  --- Asserts that the status says what is lost without a function, and is silent when nothing is.
+  local function assertMissed(status, path)
+    local missed = status:match("\nmissing APIs: [^\n]*") or ""
+    if DISPENSABLE[path] then return assert.is_nil(missed:find(path, 1, true), path) end
+    contains(missed, " " .. path:gsub("%.AddTooltipPostCall$", "") .. " (")
+  end
+
   local FAULTS = {
-    missing = { nil, "missing APIs: " },
-    throwing = { function() error("refused") end, "error in " },
-    secret = { function() return Secret.new(), Secret.new(), Secret.new(), Secret.new() end, "" },
+    missing = { nil, assertMissed },
+    throwing = {
+      function() error("refused") end,
+      function(status) contains(status, "\nerror in ") end,
+    },
+    secret = {
+      function() return Secret.new(), Secret.new(), Secret.new(), Secret.new() end,
+      function() end,
+    },
   }
   -- Without the last two, the addon cannot know that the desktop app is there.
   local FUNCTIONS = [[
@@ -124,15 +146,10 @@ describe("a game function", function()
     C_AuctionHouse.GetReplicateItemInfo C_AuctionHouse.GetReplicateItemLink
     C_AuctionHouse.GetBrowseResults C_AuctionHouse.GetItemKeyInfo
     C_AddOns.IsAddOnLoaded issecretvalue]]
-
-  local function playWith(path, replacement)
+  local function playWith(prepare)
     local game, ns = Addon.login({
       height = 768, app = { markets = { PricesFile.market({ { item = 2589, price = 5 } }) } },
-      prepare = function(starting)
-        local namespace, name = path:match("^(.-)%.?([^.]+)$")
-        local owner = starting.globals[namespace] or starting.globals
-        owner[name] = replacement
-      end,
+      prepare = prepare,
     })
     game:openHouse()
     game:run(1)
@@ -143,17 +160,42 @@ describe("a game function", function()
     return game, ns
   end
 
+  local function replacing(path, replacement)
+    return function(starting)
+      local namespace, name = path:match("^(.-)%.?([^.]+)$")
+      local owner = starting.globals[namespace] or starting.globals
+      owner[name] = replacement
+    end
+  end
+
   for fault, case in pairs(FAULTS) do
     it("that is " .. fault .. " stops neither the strip nor the status", function()
       for path in FUNCTIONS:gmatch("%S+") do
-        local game, ns = playWith(path, case[1])
+        local game, ns = playWith(replacing(path, case[1]))
         local blind = path == "issecretvalue" or path == "C_AddOns.IsAddOnLoaded"
         assert.equal(blind, Desktop.watch(game):run(0.1) == nil, path)
-        contains(Addon.say(game, "/qvn"), "\n" .. case[2])
+        case[2](Addon.say(game, "/qvn"), path)
         if fault ~= "throwing" then assert.same({}, ns.errors, path) end
       end
     end)
   end
+
+  it("that the addon does as well without is not called missing", function()
+    local game = playWith(function(starting)
+      local house = starting.globals.C_AuctionHouse
+      house.IsThrottledMessageSystemReady, house.SearchForItemKeys = nil, nil
+      starting.tooltips.main.handle.GetProcessingTooltipInfo = false
+      local createFrame = starting.globals.CreateFrame
+      function starting.globals.CreateFrame(...)
+        local frame = createFrame(...)
+        frame.SetIgnoreParentScale, frame.SetIgnoreParentAlpha = false, false
+        return frame
+      end
+    end)
+    local status = Addon.say(game, "/qvn")
+    contains(status, "\nscan: 60 auctions")
+    for name in pairs(DISPENSABLE) do assert.is_nil(status:find(name, 1, true), name) end
+  end)
 end)
 
 describe("the scan panel", function()
