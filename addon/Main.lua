@@ -190,6 +190,7 @@ local UI_HEIGHT = 768 -- the screen's height in interface units at scale 1
 local STAND_DOWN_CELLS = 6 -- clears Brindle's strip with its bulk rows
 
 local strip, bulkStrip -- grids: { frame, textures, the bytes that they show }
+local stripStarted = false
 
 local function newGrid(parent, columns, rows)
   local grid = { frame = CreateFrame("Frame", nil, parent), textures = {}, shown = {} }
@@ -446,6 +447,7 @@ local function startStrip()
   Relayout()
   strip.frame:SetScript("OnUpdate", onUpdate)
   strip.frame:Show()
+  stripStarted = true
 end
 
 ----------------------------------------------------------------------------------------------------
@@ -485,6 +487,7 @@ ns.Listen("DISPLAY_SIZE_CHANGED", Relayout)
 
 local USAGE = "/qvn status | scan | ruleset [normal|pvp|rp] | pixel | panel reset | help"
 local EXPORT_OFF = "pixel export: off (standalone addon)"
+local NOT_BUILT = "pixel export: on, but the strip could not be built (/qvn status names the error)"
 
 local function sortedKeys(map)
   local keys = {}
@@ -562,7 +565,8 @@ local function printStatus()
 end
 
 local function printPixels()
-  if not strip then return ns.Print(EXPORT_OFF) end
+  if not ns.exportEnabled then return ns.Print(EXPORT_OFF) end
+  if not stripStarted then return ns.Print(NOT_BUILT) end
   local height, scale = physicalHeight(), strip.frame:GetEffectiveScale()
   local pixelsPerUnit = scale * (height or UI_HEIGHT) / UI_HEIGHT
   ns.Print(format("physical height %s, strip effective scale %.4f, scale*physH/768 = %.4f (want 1)",

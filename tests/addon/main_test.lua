@@ -71,6 +71,19 @@ describe("the strip", function()
     end
   end)
 
+  it("tells the player when it could not be built", function()
+    local game = Addon.login({ prepare = function(starting)
+      local createFrame = starting.globals.CreateFrame
+      function starting.globals.CreateFrame(kind, name, parent)
+        if parent == starting.globals.WorldFrame then error("no frame today", 0) end
+        return createFrame(kind, name, parent)
+      end
+    end })
+    assert.equal("pixel export: on, but the strip could not be built (/qvn status names the error)",
+      Addon.say(game, "/qvn pixel"))
+    contains(Addon.say(game, "/qvn"), "\nerror in strip: no frame today")
+  end)
+
   it("updates ten times a second, and only once after a hitch", function()
     local game = Addon.login()
     local desktop = Desktop.watch(game)
