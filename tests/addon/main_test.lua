@@ -37,6 +37,7 @@ the addon's own table: no prices for this market
 the desktop app's addon (Quillvane_App) isn't loaded
 scan: off (desktop helper not loaded) · Normal Alliance: never scanned]], Addon.say(game, "/qvn"))
     contains(Addon.say(game, "/qvn panel"), "/qvn status | scan | ruleset")
+    assert.equal("pixel export: off (standalone addon)", Addon.say(game, "/qvn pixel"))
   end)
 
   it("shows every bar of what it prints as a bar", function()
@@ -159,6 +160,7 @@ describe("a game function", function()
     C_AuctionHouse.GetReplicateItemInfo C_AuctionHouse.GetReplicateItemLink
     C_AuctionHouse.GetBrowseResults C_AuctionHouse.GetItemKeyInfo
     C_AddOns.IsAddOnLoaded issecretvalue]]
+
   local function playWith(prepare)
     local game, ns = Addon.login({
       height = 768, app = { markets = { PricesFile.market({ { item = 2589, price = 5 } }) } },
