@@ -51,8 +51,10 @@ local function profilerMs()
   return ns.ask("number", "debugprofilestop")
 end
 
+-- A client without the test is taken to be ready.
 local function isReady()
-  return ns.ask("boolean", "C_AuctionHouse.IsThrottledMessageSystemReady") ~= false
+  local api = "C_AuctionHouse.IsThrottledMessageSystemReady"
+  return ns.typed("boolean", ns.tryIfPresent(api, ns.api(api))) ~= false
 end
 
 local function backoffLeft()
@@ -252,8 +254,7 @@ end
 -- Reading
 
 --- The species and the suffix of a row, which only its link tells.
-local function variantOf(house, row, isPet)
-  local link = plain((house.GetReplicateItemLink(row)))
+local function variantOf(link, isPet)
   if isPet then return Links.petSpecies(link) or Strip.UNKNOWN_SPECIES, nil end
   local _, suffix, from, bonuses = Links.parse(link)
   Auction.countLink(linkStats, link, from, bonuses)
@@ -263,10 +264,13 @@ end
 local function readRow(house, row, book)
   local creature = house.GetReplicateItemBattlePetInfo(row)
   if not ns.isPlain(creature) then return end
+  -- Without its link, an item with a suffix would count as its plain item.
+  local link = house.GetReplicateItemLink(row)
+  if not ns.isPlain(link) then return end
   -- The names of the owner and the bidder are among the values passed over.
   local _, _, count, _, _, _, _, minBid, minIncrement, buyout, bid, _, _, _, _, _, id =
     house.GetReplicateItemInfo(row)
-  local species, suffix = variantOf(house, row, creature ~= nil and creature ~= 0)
+  local species, suffix = variantOf(link, creature ~= nil and creature ~= 0)
   local timeLeft = house.GetReplicateItemTimeLeft and plain((house.GetReplicateItemTimeLeft(row)))
   book:add(plain(id), plain(count), plain(buyout), timeLeft, species, suffix,
     plain(minBid), plain(bid), plain(minIncrement))
@@ -419,10 +423,12 @@ end
 local function plainBrowseResult(found)
   local itemKey = ns.typed("table", found) and ns.typed("table", found.itemKey)
   if not itemKey then return nil end
+  -- Without its suffix, a variant would be named as its plain item.
+  if not ns.isPlain(itemKey.itemSuffix) then return nil end
   local species = itemKey.battlePetSpeciesID
   if not ns.isPlain(species) then species = Strip.UNKNOWN_SPECIES end
   return {
-    id = plain(itemKey.itemID), suffix = plain(itemKey.itemSuffix), species = species,
+    id = plain(itemKey.itemID), suffix = itemKey.itemSuffix, species = species,
     price = plain(found.minPrice), qty = plain(found.totalQuantity),
     itemLevel = plain(itemKey.itemLevel), itemKey = itemKey,
   }
@@ -444,11 +450,10 @@ ns.Listen("AUCTION_HOUSE_BROWSE_RESULTS_UPDATED", onBrowseResults)
 ns.Listen("AUCTION_HOUSE_BROWSE_RESULTS_ADDED", onBrowseResults)
 answerEventRegistered = ns.Listen(ANSWER_EVENT, onAnswer)
 
+-- The player cannot search by a function that the client lacks, so its absence loses nothing.
 for _, name in ipairs(SEARCH_APIS) do
   if ns.api("C_AuctionHouse." .. name) then
     ns.call("hooksecurefunc", C_AuctionHouse, name, function() ns.try(name, onSearch) end)
-  else
-    ns.missing["C_AuctionHouse." .. name] = true
   end
 end
 

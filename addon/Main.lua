@@ -19,8 +19,12 @@ ns.db = {} -- stands in for the saved variables until the game has loaded them
 -- Guarded access to the game. Any of its functions may be missing, may throw, or may answer with a
 -- secret value, which raises an error as soon as it is compared. None of that may reach the player.
 
+--- Prints its arguments to the chat after the addon's name, as they are: the chat would read a bar
+--- as the start of an escape, such as a colour, so each is doubled.
 function ns.Print(...)
-  print("|cffe8b64cQuillvane|r:", ...)
+  local count, words = select("#", ...), { ... }
+  for i = 1, count do words[i] = (tostring(words[i]):gsub("|", "||")) end
+  print("|cffe8b64cQuillvane|r:", unpack(words, 1, count))
 end
 
 function ns.recordError(name, message)
@@ -70,6 +74,12 @@ function ns.api(name)
   local namespace, key = paths[name][1], paths[name][2]
   local owner = namespace == "" and _G or _G[namespace]
   return type(owner) == "table" and type(owner[key]) == "function" and owner[key] or nil
+end
+
+--- `ns.try` of a function that the addon does as well without: its absence is not noted.
+function ns.tryIfPresent(name, fn, ...)
+  if type(fn) ~= "function" then return nil end
+  return ns.try(name, fn, ...)
 end
 
 --- `ns.try` of the game function of that name.
@@ -180,6 +190,7 @@ local UI_HEIGHT = 768 -- the screen's height in interface units at scale 1
 local STAND_DOWN_CELLS = 6 -- clears Brindle's strip with its bulk rows
 
 local strip, bulkStrip -- grids: { frame, textures, the bytes that they show }
+local stripStarted = false
 
 local function newGrid(parent, columns, rows)
   local grid = { frame = CreateFrame("Frame", nil, parent), textures = {}, shown = {} }
@@ -234,8 +245,9 @@ local function BuildCells()
   strip = newGrid(WorldFrame, Strip.TOTAL_CELLS, 1)
   local frame = strip.frame
   frame:SetFrameStrata("TOOLTIP")
-  ns.try("SetIgnoreParentScale", frame.SetIgnoreParentScale, frame, true)
-  ns.try("SetIgnoreParentAlpha", frame.SetIgnoreParentAlpha, frame, true)
+  -- The world frame is neither scaled nor faded, but another addon might change that.
+  ns.tryIfPresent("SetIgnoreParentScale", frame.SetIgnoreParentScale, frame, true)
+  ns.tryIfPresent("SetIgnoreParentAlpha", frame.SetIgnoreParentAlpha, frame, true)
   for i, color in ipairs(Strip.FIXED) do Paint(strip, i - 1, color) end
 end
 
@@ -435,6 +447,7 @@ local function startStrip()
   Relayout()
   strip.frame:SetScript("OnUpdate", onUpdate)
   strip.frame:Show()
+  stripStarted = true
 end
 
 ----------------------------------------------------------------------------------------------------
@@ -474,6 +487,7 @@ ns.Listen("DISPLAY_SIZE_CHANGED", Relayout)
 
 local USAGE = "/qvn status | scan | ruleset [normal|pvp|rp] | pixel | panel reset | help"
 local EXPORT_OFF = "pixel export: off (standalone addon)"
+local NOT_BUILT = "pixel export: on, but the strip could not be built (/qvn status names the error)"
 
 local function sortedKeys(map)
   local keys = {}
@@ -486,11 +500,51 @@ local function printLinesOf(gather)
   for _, line in ipairs(ns.try("status", gather) or {}) do ns.Print(line) end
 end
 
+-- What the player goes without when the client lacks a function that the addon looks for.
+local LOSSES = {
+  issecretvalue = "every value of the game counts as secret",
+  CreateFrame = "no events and no strip",
+  GetTime = "pauses and back-offs never end",
+  GetServerTime = "no scans and no ages of prices",
+  GetBuildInfo = "no catalogue",
+  UnitFactionGroup = "no market and so no prices or scans",
+  InCombatLockdown = "scans do not pause in combat",
+  GetPhysicalScreenSize = "the strip assumes a screen 768 pixels high",
+  debugprofilestop = "scans work in fixed batches and not to a time budget",
+  hooksecurefunc = "scans do not wait for the player's searches",
+  IsShiftKeyDown = "no closes in tooltips with Shift",
+  GetName = "no graphs in tooltips",
+  NumLines = "no graphs in tooltips",
+  TooltipDataProcessor = "no prices in tooltips",
+  ["C_AddOns.IsAddOnLoaded"] = "the desktop app's addon goes unseen: no strip",
+  ["C_Timer.After"] = "no scans",
+  ["C_Item.GetItemInfo"] = "no check of item levels",
+  ["C_Item.GetItemLinkByGUID"] = "tooltips may miss an item's suffix",
+  ["C_Container.GetContainerItemInfo"] = "no value of a bag's stack in tooltips",
+  C_AuctionHouse = "no scans and no catalogue",
+  ["C_AuctionHouse.ReplicateItems"] = "no scans",
+  ["C_AuctionHouse.GetNumReplicateItems"] = "no scans",
+  ["C_AuctionHouse.GetReplicateItemInfo"] = "no scans",
+  ["C_AuctionHouse.GetReplicateItemBattlePetInfo"] = "no scans",
+  ["C_AuctionHouse.GetReplicateItemLink"] = "no scans",
+  REPLICATE_ITEM_LIST_UPDATE = "no scans",
+  ["C_AuctionHouse.GetBrowseResults"] = "no catalogue",
+  ["C_AuctionHouse.GetItemKeyInfo"] = "no catalogue",
+}
+
+local function missingText()
+  local names = sortedKeys(ns.missing)
+  for i, name in ipairs(names) do
+    if LOSSES[name] then names[i] = name .. " (" .. LOSSES[name] .. ")" end
+  end
+  return concat(names, ", ")
+end
+
 local function printTroubles()
   if #ns.failedEvents > 0 then
     ns.Print("events this client refused:", concat(ns.failedEvents, ", "))
   end
-  if next(ns.missing) then ns.Print("missing APIs:", concat(sortedKeys(ns.missing), ", ")) end
+  if next(ns.missing) then ns.Print("missing APIs:", missingText()) end
   for _, name in ipairs(sortedKeys(ns.errors)) do
     ns.Print("error in " .. name .. ":", ns.errors[name])
   end
@@ -511,7 +565,8 @@ local function printStatus()
 end
 
 local function printPixels()
-  if not strip then return ns.Print(EXPORT_OFF) end
+  if not ns.exportEnabled then return ns.Print(EXPORT_OFF) end
+  if not stripStarted then return ns.Print(NOT_BUILT) end
   local height, scale = physicalHeight(), strip.frame:GetEffectiveScale()
   local pixelsPerUnit = scale * (height or UI_HEIGHT) / UI_HEIGHT
   ns.Print(format("physical height %s, strip effective scale %.4f, scale*physH/768 = %.4f (want 1)",

@@ -192,10 +192,11 @@ local function linkOf(data)
     or nonEmpty(ns.typed("string", data.hyperlink))
 end
 
---- The size of the stack when the tooltip shows a bag slot, else nil.
+--- The size of the stack when the tooltip shows a bag slot, else nil. A tooltip that cannot tell
+--- what filled it shows no bag slot.
 local function stackCount(tooltip)
   local source = ns.typed("table",
-    ns.try("GetProcessingTooltipInfo", tooltip.GetProcessingTooltipInfo, tooltip))
+    ns.tryIfPresent("GetProcessingTooltipInfo", tooltip.GetProcessingTooltipInfo, tooltip))
   local slot = source and ns.plain(source.getterName) == "GetBagItem"
     and ns.typed("table", source.getterArgs)
   local item = slot and ns.ask("table", "C_Container.GetContainerItemInfo", slot[1], slot[2])

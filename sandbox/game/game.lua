@@ -131,11 +131,32 @@ function Game:tooltip(id, suffix, how)
   return self.tooltips:show(House.goodOf(self.house, id, suffix or 0), how or {})
 end
 
---- The lines printed since the last call, as the player reads them: without colour codes.
+-- The escapes of the chat that show nothing: a colour's start and end, a link's hidden part and its
+-- end, and a texture, which is drawn and not written.
+local SILENT_ESCAPES = { "^|c%x%x%x%x%x%x%x%x", "^|r", "^|H.-|h", "^|h", "^|T.-|t" }
+
+--- A line as the chat frame shows it. "||" is one bar, and a bar that starts no escape stays.
+local function asShown(line)
+  local shown, at = {}, 1
+  while true do
+    local bar = line:find("|", at, true)
+    if not bar then
+      shown[#shown + 1] = line:sub(at)
+      return table.concat(shown)
+    end
+    shown[#shown + 1] = line:sub(at, bar - 1)
+    local escape = line:sub(bar, bar + 1) == "||" and "||"
+    for _, pattern in ipairs(SILENT_ESCAPES) do escape = escape or line:match(pattern, bar) end
+    if escape == "||" or not escape then shown[#shown + 1] = "|" end
+    at = bar + (escape and #escape or 1)
+  end
+end
+
+--- The lines printed since the last call, as the player reads them.
 function Game:takeChat()
   local lines = self.chat
   self.chat = {}
-  for i, line in ipairs(lines) do lines[i] = line:gsub("|c%x%x%x%x%x%x%x%x", ""):gsub("|r", "") end
+  for i, line in ipairs(lines) do lines[i] = asShown(line) end
   return lines
 end
 

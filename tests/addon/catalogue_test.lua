@@ -58,6 +58,29 @@ describe("a browse", function()
       .. "their item's base level (e.g. item 2589: 99 vs 10)")
   end)
 
+  it("leaves out goods whose suffix is secret, rather than name their plain item so", function()
+    local equipment
+    browse({}, function(house)
+      local results = house.GetBrowseResults
+      equipment = game.house.goods[2].id
+      function house.GetBrowseResults()
+        local offered = {}
+        for _, result in ipairs(results()) do
+          local key = result.itemKey
+          -- Of the equipment, only the variants with a suffix are on offer.
+          if key.itemID ~= equipment or key.itemSuffix ~= 0 then
+            if key.itemSuffix ~= 0 then key.itemSuffix = Secret.new() end
+            offered[#offered + 1] = result
+          end
+        end
+        return offered
+      end
+    end)
+    local items = desktop:receive().items
+    assert.is_nil(("\n" .. table.concat(items, "\n")):find("\n" .. equipment .. "/", 1, true))
+    assert.equal(#game.house.goods - 4, #items) -- all but the four variants of the equipment
+  end)
+
   it("waits for the strip to be free, for five minutes at most", function()
     for busySeconds, outcome in pairs({ [290] = "11 names sent", [310] = "gave up" }) do
       browse({})

@@ -37,6 +37,15 @@ the addon's own table: no prices for this market
 the desktop app's addon (Quillvane_App) isn't loaded
 scan: off (desktop helper not loaded) · Normal Alliance: never scanned]], Addon.say(game, "/qvn"))
     contains(Addon.say(game, "/qvn panel"), "/qvn status | scan | ruleset")
+    assert.equal("pixel export: off (standalone addon)", Addon.say(game, "/qvn pixel"))
+  end)
+
+  it("shows every bar of what it prints as a bar", function()
+    local game, ns = Addon.login()
+    assert.equal("/qvn status | scan | ruleset [normal|pvp|rp] | pixel | panel reset | help",
+      Addon.say(game, "/qvn help"))
+    ns.recordError("strip", "a |cffff0000red|r word")
+    contains(Addon.say(game, "/qvn"), "\nerror in strip: a |cffff0000red|r word")
   end)
 
   it("warns once of a client that it was not built for", function()
@@ -61,6 +70,19 @@ describe("the strip", function()
       contains(Addon.say(game, "/qvn pixel"),
         ("= 1.0000 (want 1)\nstrip left 0.000 px, top %d.000 px"):format(size[2]))
     end
+  end)
+
+  it("tells the player when it could not be built", function()
+    local game = Addon.login({ prepare = function(starting)
+      local createFrame = starting.globals.CreateFrame
+      function starting.globals.CreateFrame(kind, name, parent)
+        if parent == starting.globals.WorldFrame then error("no frame today", 0) end
+        return createFrame(kind, name, parent)
+      end
+    end })
+    assert.equal("pixel export: on, but the strip could not be built (/qvn status names the error)",
+      Addon.say(game, "/qvn pixel"))
+    contains(Addon.say(game, "/qvn"), "\nerror in strip: no frame today")
   end)
 
   it("updates ten times a second, and only once after a hitch", function()
@@ -101,10 +123,32 @@ describe("the strip", function()
 end)
 
 describe("a game function", function()
+  -- Their absence costs nothing: the game is taken to be ready, a search that the client cannot
+  -- make need not be heard, a tooltip that cannot tell what filled it shows no bag slot, and the
+  -- strip's parent is neither scaled nor faded.
+  local DISPENSABLE = {
+    ["C_AuctionHouse.IsThrottledMessageSystemReady"] = true,
+    ["C_AuctionHouse.SearchForItemKeys"] = true, GetProcessingTooltipInfo = true,
+    SetIgnoreParentScale = true, SetIgnoreParentAlpha = true,
+  }
+
+  --- Asserts that the status says what is lost without a function, and is silent when nothing is.
+  local function assertMissed(status, path)
+    local missed = status:match("\nmissing APIs: [^\n]*") or ""
+    if DISPENSABLE[path] then return assert.is_nil(missed:find(path, 1, true), path) end
+    contains(missed, " " .. path:gsub("%.AddTooltipPostCall$", "") .. " (")
+  end
+
   local FAULTS = {
-    missing = { nil, "missing APIs: " },
-    throwing = { function() error("refused") end, "error in " },
-    secret = { function() return Secret.new(), Secret.new(), Secret.new(), Secret.new() end, "" },
+    missing = { nil, assertMissed },
+    throwing = {
+      function() error("refused") end,
+      function(status) contains(status, "\nerror in ") end,
+    },
+    secret = {
+      function() return Secret.new(), Secret.new(), Secret.new(), Secret.new() end,
+      function() end,
+    },
   }
   -- Without the last two, the addon cannot know that the desktop app is there.
   local FUNCTIONS = [[
@@ -117,14 +161,10 @@ describe("a game function", function()
     C_AuctionHouse.GetBrowseResults C_AuctionHouse.GetItemKeyInfo
     C_AddOns.IsAddOnLoaded issecretvalue]]
 
-  local function playWith(path, replacement)
+  local function playWith(prepare)
     local game, ns = Addon.login({
       height = 768, app = { markets = { PricesFile.market({ { item = 2589, price = 5 } }) } },
-      prepare = function(starting)
-        local namespace, name = path:match("^(.-)%.?([^.]+)$")
-        local owner = starting.globals[namespace] or starting.globals
-        owner[name] = replacement
-      end,
+      prepare = prepare,
     })
     game:openHouse()
     game:run(1)
@@ -135,17 +175,42 @@ describe("a game function", function()
     return game, ns
   end
 
+  local function replacing(path, replacement)
+    return function(starting)
+      local namespace, name = path:match("^(.-)%.?([^.]+)$")
+      local owner = starting.globals[namespace] or starting.globals
+      owner[name] = replacement
+    end
+  end
+
   for fault, case in pairs(FAULTS) do
     it("that is " .. fault .. " stops neither the strip nor the status", function()
       for path in FUNCTIONS:gmatch("%S+") do
-        local game, ns = playWith(path, case[1])
+        local game, ns = playWith(replacing(path, case[1]))
         local blind = path == "issecretvalue" or path == "C_AddOns.IsAddOnLoaded"
         assert.equal(blind, Desktop.watch(game):run(0.1) == nil, path)
-        contains(Addon.say(game, "/qvn"), "\n" .. case[2])
+        case[2](Addon.say(game, "/qvn"), path)
         if fault ~= "throwing" then assert.same({}, ns.errors, path) end
       end
     end)
   end
+
+  it("that the addon does as well without is not called missing", function()
+    local game = playWith(function(starting)
+      local house = starting.globals.C_AuctionHouse
+      house.IsThrottledMessageSystemReady, house.SearchForItemKeys = nil, nil
+      starting.tooltips.main.handle.GetProcessingTooltipInfo = false
+      local createFrame = starting.globals.CreateFrame
+      function starting.globals.CreateFrame(...)
+        local frame = createFrame(...)
+        frame.SetIgnoreParentScale, frame.SetIgnoreParentAlpha = false, false
+        return frame
+      end
+    end)
+    local status = Addon.say(game, "/qvn")
+    contains(status, "\nscan: 60 auctions")
+    for name in pairs(DISPENSABLE) do assert.is_nil(status:find(name, 1, true), name) end
+  end)
 end)
 
 describe("the scan panel", function()

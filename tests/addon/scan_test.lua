@@ -278,7 +278,9 @@ describe("a client that misbehaves", function()
   end)
 
   it("by keeping values secret has those rows skipped", function()
-    for _, name in ipairs({ "GetReplicateItemBattlePetInfo", "GetReplicateItemInfo" }) do
+    for _, name in ipairs({
+      "GetReplicateItemBattlePetInfo", "GetReplicateItemInfo", "GetReplicateItemLink",
+    }) do
       openHouse({}, function(house)
         house[name] = function()
           local values = {}
