@@ -91,7 +91,7 @@ TEST_F(StatusDocument, WritesWhatEachPartHolds) {
         R"({"code":"c","error":"the store is locked","expires":1,"state":"failed","url":"u"})");
     EXPECT_EQ(document["scans"].dump(),
               R"({"books":1,"last_book":1767263400,"last_book_auctions":7})");
-    EXPECT_EQ(document["addon"]["note"], "in use by another program");
+    EXPECT_EQ(document["addon"].at("note"), "in use by another program");
     EXPECT_EQ(document["feed"]["markets"].dump(), R"([{"at":-1,"id":"m","keys":3,"scan":-86400}])");
 }
 
