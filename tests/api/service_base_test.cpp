@@ -15,6 +15,7 @@ TEST(ServiceBase, KeepsOnlyTheOriginOfAnAddress) {
         {"http://LOCALHOST:80/", {"http://localhost", "localhost"}},
         {"http://127.0.0.1:8787", {"http://127.0.0.1:8787", "127.0.0.1:8787"}},
         {"https://[::1]:1", {"https://[::1]:1", "[::1]:1"}},
+        {"https://%E2%98%83.Example", {"https://xn--n3h.example", "xn--n3h.example"}},
     };
     for (const auto& [text, base] : cases) EXPECT_EQ(must(parse_base(text)), base) << text;
 }

@@ -77,5 +77,37 @@ TEST_F(StatusDocument, LeavesOutWhatIsAbsentOrSecretAndKeepsListsAsLists) {
     EXPECT_EQ(document["config"]["wow"].dump(), R"({"flavor":null,"install":true,"root":null})");
 }
 
+TEST_F(StatusDocument, WritesWhatEachPartHolds) {
+    start_pairing(*app, {.code = "c", .url = "u", .pair_id = "p", .expires = 1});
+    pairing_finished(*app, "p", fail("the store is locked"));
+    record_book(*app, {.at = 1'767'263'400, .auctions = 7});
+    set_addon_status(*app, {.note = "in use by another program"});
+    set_feed_written(*app, {{.id = "m", .at = -1, .scan = -86'400, .keys = 3}}, "Prices.lua",
+                     std::nullopt);
+
+    const Json document = status_document(*app);
+    EXPECT_EQ(
+        document["pairing"].dump(),
+        R"({"code":"c","error":"the store is locked","expires":1,"state":"failed","url":"u"})");
+    EXPECT_EQ(document["scans"].dump(),
+              R"({"books":1,"last_book":1767263400,"last_book_auctions":7})");
+    EXPECT_EQ(document["addon"].at("note"), "in use by another program");
+    EXPECT_EQ(document["feed"]["markets"].dump(), R"([{"at":-1,"id":"m","keys":3,"scan":-86400}])");
+}
+
+TEST_F(StatusDocument, WritesTheLastAnswerWithItsReasonWhenItHasOne) {
+    const std::string host = api::client::service_base(app->config()).host;
+    for (const auto& [answer, written] : std::vector<std::pair<api::UploadAnswer, std::string>>{
+             {{.at = 5, .credited = false, .reason = "a duplicate"},
+              R"({"at":5,"credited":false,"reason":"a duplicate"})"},
+             {{.at = -6, .credited = true}, R"({"at":-6,"credited":true})"},
+         }) {
+        app->queue.push_book(host, test::small_book(test::kHorde, kStartMs));
+        const auto book = app->queue.next_book(host, kStartMs);
+        app->queue.book_result(host, *book, queue::BookOutcome::Sent, kStartMs, answer);
+        EXPECT_EQ(status_document(*app)["queue"]["last_answer"].dump(), written);
+    }
+}
+
 }  // namespace
 }  // namespace qvn::app::server

@@ -84,9 +84,26 @@ apiTest('a foreign host, origin or content type is forbidden and changes nothing
     assertAnswer(answer, 403, PLAIN_TEXT, 'forbidden', `${line} ${JSON.stringify(headers)}`);
   };
 
+  const foreignTargets = [
+    'evil.example', `evil.example:${port}`, `LOCALHOST:${port}`, 'localhost:1',
+    `127.0.0.1:${port}@evil.example`,
+  ].map((authority) => `http://${authority}`);
+
   const before = fingerprint(folder.configFile);
   for (const headers of foreignHosts) {
     for (const line of ['GET /', 'GET /api/local/status']) await forbidden(line, headers);
+  }
+  for (const target of foreignTargets) {
+    for (const line of ['GET /', 'GET /api/local/status', 'PUT /api/local/settings']) {
+      const [method, path] = line.split(' ');
+      await forbidden(`${method} ${target}${path}`, {});
+    }
+  }
+  for (const host of [`127.0.0.1:${port}`, 'evil.example']) {
+    for (const line of ['GET /', 'PUT /api/local/settings']) {
+      const answer = await rawRequest(port, line, { headers: { host }, body: '{"upload":false}' });
+      assert.equal(answer.status, 400, `${line} with a second Host ${host}`);
+    }
   }
   for (const headers of [...foreignHosts, ...foreignOrigins, ...foreignTypes]) {
     for (const line of ['PUT /api/local/settings', 'POST /api/local/pair', 'OPTIONS /']) {
@@ -109,6 +126,11 @@ apiTest('a foreign host, origin or content type is forbidden and changes nothing
   }
   const reading = await send('GET /', { headers: { Origin: 'null', 'Content-Type': null } });
   assert.equal(reading.status, 200);
+  for (const line of [
+    `GET http://127.0.0.1:${port}/`, `PUT http://localhost:${port}/api/local/settings`,
+  ]) {
+    assert.equal((await send(line, { body: '{}' })).status, 200, line);
+  }
 });
 
 apiTest("the page's files are served under their exact names, and nothing else", async (api) => {
@@ -274,6 +296,9 @@ apiTest('a refused patch says why and leaves everything as it was', async (api) 
     ['{"upload":false,}', malformed()],
     ['{"upload":false} {}', malformed()],
     ['{"upload":false,"x":[1,]}', malformed('x:')],
+    ['[1 true]', malformed()],
+    ['[[[', malformed()],
+    ['{"upload":"no","scan":{"on":true,"live":fals}}', malformed('scan\\.live:')],
     ['{"scan":{"on":fals}}', malformed('scan\\.on:')],
     ['{"wow":{"root":"\\ud800"}}', malformed('wow\\.root:')],
     [Buffer.from('{"wow":{"root":"\xff"}}', 'latin1'), malformed('wow\\.root:')],

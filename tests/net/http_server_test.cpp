@@ -62,7 +62,7 @@ Task<Reply> echo_body(IncomingRequest& request) {
 
 Task<Reply> echo_path(IncomingRequest& request) {
     if (request.path == "/broken") panic("a broken handler");
-    co_return Reply::text(200, fmt::format("<{}>", request.path));
+    co_return Reply::text(200, fmt::format("<{}{}>", request.authority.value_or(""), request.path));
 }
 
 class Server : public testing::Test {
@@ -103,7 +103,8 @@ TEST_F(Server, RoutesByExactPathAndMethodBehindTheMiddleware) {
     EXPECT_EQ(ask("GET /echo/?a"), head + "</echo/>");
     EXPECT_EQ(ask("HEAD /echo/"), head);
     EXPECT_THAT(ask("GET //a/../%2E"), EndsWith("<//a/../%2E>"));
-    EXPECT_THAT(ask("GET http://host/a?b"), EndsWith("</a>"));
+    EXPECT_THAT(ask("GET http://host:1/a?b"), EndsWith("<host:1/a>"));
+    EXPECT_THAT(ask("GET http://host?b"), EndsWith("<host/>"));
 
     const auto refusal = [](std::string allowed) {
         return StartsWith("HTTP/1.1 405 Method Not Allowed\r\nAllow: " + allowed + "\r\nx-guarded");
@@ -160,6 +161,7 @@ TEST_F(Server, RefusesWhatIsNotHttp) {
     EXPECT_THAT(ask("PUT /echo", "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab"),
                 StartsWith("HTTP/1.1 400"));
     EXPECT_THAT(ask("GET /", "Cookie: " + std::string(100_KiB, 'x')), StartsWith("HTTP/1.1 431"));
+    EXPECT_THAT(ask("GET /", "Host: a\r\nhost: a\r\n\r\n"), StartsWith("HTTP/1.1 400"));
 }
 
 constexpr std::string_view kStalls[] = {"", "GET / HT",

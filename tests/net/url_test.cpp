@@ -53,6 +53,20 @@ TEST_F(UrlAgainstNode, ResolvesReferencesAlike) {
     }
 }
 
+TEST_F(UrlAgainstNode, ReadsInternationalHostsAlike) {
+    // Without ß, final sigma and the joiners, which Wine's converter still maps as IDNA2003 did.
+    // clang-format off
+    for (const char* host : {
+        "%e2%98%83", "%F0%9F%92%A9", "%C3%BC", "%78n--n3h", "xn--n3h.%e2%98%83", "\u2603.xn--tda",
+        "\u2615", "\u00BD", "\u2488", "xn--n3h", "XN--N3H", "xn--ls8h", "xn--Bcher-KVA.example",
+        "a.xn--ls8h.", "a.b.c.xn--pokxncvks", "xn--pokxncvks", "%78n--pokxncvks", "xn--", "1.xn--",
+        "xn--a", "xn--zz", "xn--09", "xn--0.pt", "xn---abc", "xn--xn--a", "xn--hxa.xn--zz",
+        "B\u00FCcher.xn--zz", "xn--u-ccb", "xn--1ug.example", "xn--a-ecp.ru", "xn--ab", "ab--c",
+        "xn-a",
+    }) expect_same(fmt::format("https://{}/", host));
+    // clang-format on
+}
+
 TEST(Url, GivesItsPiecesAndTheReasonForARefusal) {
     const Url url = must(Url::parse("HTTPS://:secret@Host:8443/a?#"));
     EXPECT_EQ(url.origin(), "https://host:8443");
@@ -62,6 +76,11 @@ TEST(Url, GivesItsPiecesAndTheReasonForARefusal) {
 
     EXPECT_EQ(error_of(Url::parse("a.example")), "relative URL without a base");
     EXPECT_EQ(error_of(Url::parse("https://")), "empty host");
+    // Labels that decode to plain ASCII, which the current standard refuses and Node 20 does not.
+    for (const char* host : {"xn--ss-", "xn--ab-", "xn----", "xn--7-"}) {
+        EXPECT_EQ(error_of(Url::parse(fmt::format("https://{}", host))),
+                  "invalid international domain name");
+    }
 }
 
 TEST(Url, AnAppendedSegmentIsAlwaysOneLevel) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,17 @@ using namespace std::string_view_literals;
 
 constexpr std::string_view kForbiddenInHosts = "\0\t\n\r #/:<>?@[\\]^|"sv;
 constexpr std::size_t kIpv6Pieces = 8;
+constexpr std::string_view kAceForm = "xn--";
+
+// The parameters of Punycode, the encoding of international labels in ASCII.
+constexpr std::uint32_t kBase = 36;
+constexpr std::uint32_t kLeastThreshold = 1;
+constexpr std::uint32_t kMostThreshold = 26;
+constexpr std::uint32_t kSkew = 38;
+constexpr std::uint32_t kDamp = 700;
+constexpr std::uint32_t kInitialBias = 72;
+constexpr char32_t kFirstEncoded = 0x80;
+constexpr char32_t kLastCharacter = 0x10FFFF;
 
 using Pieces = std::vector<std::uint16_t>;
 
@@ -130,6 +142,72 @@ bool has_forbidden_character(std::string_view domain) {
     });
 }
 
+std::optional<std::uint32_t> punycode_digit(char c) {
+    if (c >= 'a' && c <= 'z') return c - 'a';
+    if (c >= '0' && c <= '9') return c - '0' + ('z' - 'a' + 1);
+    return std::nullopt;
+}
+
+std::uint32_t adapt_bias(std::uint32_t delta, std::uint32_t length, bool first) {
+    delta = first ? delta / kDamp : delta / 2;
+    delta += delta / length;
+    std::uint32_t bias = 0;
+    for (; delta > (kBase - kLeastThreshold) * kMostThreshold / 2; bias += kBase) {
+        delta /= kBase - kLeastThreshold;
+    }
+    return bias + (kBase - kLeastThreshold + 1) * delta / (delta + kSkew);
+}
+
+/// The label that a lower-case Punycode text encodes; none for a text that is not one.
+std::optional<std::u32string> decode_punycode(std::string_view text) {
+    constexpr std::uint32_t kMost = std::numeric_limits<std::uint32_t>::max();
+    std::u32string label;
+    const std::size_t delimiter = text.rfind('-');
+    if (delimiter != text.npos && delimiter > 0) {
+        label.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(delimiter));
+        text.remove_prefix(delimiter + 1);
+    }
+    std::uint32_t next = kFirstEncoded;
+    std::uint32_t bias = kInitialBias;
+    for (std::uint32_t at = 0; !text.empty(); ++at) {
+        const std::uint32_t before = at;
+        std::uint32_t weight = 1;
+        for (std::uint32_t k = kBase;; k += kBase) {
+            const auto digit = text.empty() ? std::nullopt : punycode_digit(text.front());
+            if (!digit || *digit > (kMost - at) / weight) return std::nullopt;
+            text.remove_prefix(1);
+            at += *digit * weight;
+            const std::uint32_t threshold =
+                std::clamp(k - std::min(k, bias), kLeastThreshold, kMostThreshold);
+            if (*digit < threshold) break;
+            if (weight > kMost / (kBase - threshold)) return std::nullopt;
+            weight *= kBase - threshold;
+        }
+        const auto length = static_cast<std::uint32_t>(label.size() + 1);
+        bias = adapt_bias(at - before, length, before == 0);
+        if (at / length > kLastCharacter - next) return std::nullopt;
+        next += at / length;
+        at %= length;
+        if (next > kLastCharacter || (next >= 0xD800 && next <= 0xDFFF)) return std::nullopt;
+        label.insert(label.begin() + at, static_cast<char32_t>(next));
+    }
+    return label;
+}
+
+/// Whether each label in the ASCII form of an international one is what its Unicode form becomes,
+/// which it is only when it encodes a valid label, and in the one way that counts.
+bool has_sound_ace_labels(std::string_view domain) {
+    for (const std::string_view label : labels_of(domain)) {
+        if (!label.starts_with(kAceForm)) continue;
+        const auto decoded = decode_punycode(label.substr(kAceForm.size()));
+        if (!decoded || decoded->empty()) return false;
+        std::string unicode;
+        for (const char32_t c : *decoded) utf8::append(unicode, c);
+        if (domain_to_ascii(unicode) != label) return false;
+    }
+    return true;
+}
+
 Result<std::string> parse_domain(std::string_view host) {
     std::optional<std::string> domain = percent::decode(host);
     if (has_forbidden_character(*domain)) return fail("invalid domain character");
@@ -141,7 +219,9 @@ Result<std::string> parse_domain(std::string_view host) {
         }
     }
     if (domain->empty()) return fail("empty host");
-    return text::ascii_lower(*domain);
+    std::string lower = text::ascii_lower(*domain);
+    if (!has_sound_ace_labels(lower)) return fail("invalid international domain name");
+    return lower;
 }
 
 }  // namespace

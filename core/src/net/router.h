@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,6 +26,9 @@ struct IncomingRequest {
     std::string method;
     /// As it was sent, up to the query: neither decoded nor normalised.
     std::string path;
+    /// The host and port of a target in the absolute form, "http://host:port/path", which a
+    /// server must heed over the Host header; none for the usual "/path".
+    std::optional<std::string> authority;
     Headers headers;
     /// Reads the body, once, holding at most `limit` bytes.
     std::function<Task<Result<std::string, BodyError>>(std::size_t limit)> read_body;

@@ -29,12 +29,19 @@ constexpr auto kLinger = 2s;
 constexpr auto kOutcome = asio::as_tuple(asio::use_awaitable);
 using Transfer = Task<std::tuple<error_code, std::size_t>>;
 
-std::string_view path_of(std::string_view target) {
+struct Target {
+    std::string_view path;
+    std::optional<std::string_view> authority;
+};
+
+/// "/path?query", or "http://authority/path?query", the form that proxies are sent.
+Target target_of(std::string_view target) {
     target = target.substr(0, target.find('?'));
     constexpr std::string_view kAbsoluteForm = "http://";
-    if (!target.starts_with(kAbsoluteForm)) return target;
-    const std::size_t slash = target.find('/', kAbsoluteForm.size());
-    return slash == target.npos ? "/" : target.substr(slash);
+    if (!target.starts_with(kAbsoluteForm)) return {target, std::nullopt};
+    target.remove_prefix(kAbsoluteForm.size());
+    const std::size_t slash = target.find('/');
+    return {slash == target.npos ? "/" : target.substr(slash), target.substr(0, slash)};
 }
 
 std::string head_of(const Reply& reply, bool keep_alive) {
@@ -71,6 +78,11 @@ private:
             if (const auto refusal = refusal_for(error)) co_await send(head_of(*refusal, false));
             co_return false;
         }
+        // With two, a proxy on the way and this server could each take another as the one.
+        if (parser_->get().count(http::field::host) > 1) {
+            co_await send(head_of(Reply{.status = 400}, false));
+            co_return false;
+        }
         const bool head_only = parser_->get().method() == http::verb::head;
         const Reply reply = co_await answer();
         const bool keep_alive = can_keep_alive();
@@ -90,7 +102,9 @@ private:
 
     Task<Reply> answer() {
         const auto& head = parser_->get();
-        IncomingRequest request{head.method_string(), std::string(path_of(head.target()))};
+        const Target target = target_of(head.target());
+        IncomingRequest request{head.method_string(), std::string(target.path)};
+        if (target.authority) request.authority.emplace(*target.authority);
         for (const auto& field : head) request.headers.add(field.name_string(), field.value());
         request.read_body = [this](std::size_t limit) { return read_body(limit); };
         try {

@@ -21,8 +21,10 @@ bool names_local_page(std::string_view value, std::string_view scheme, std::uint
 
 }  // namespace
 
-bool guard(std::string_view method, const net::Headers& headers, std::uint16_t port) {
+bool guard(std::string_view method, const net::Headers& headers,
+           std::optional<std::string_view> authority, std::uint16_t port) {
     if (!names_local_page(header_text(headers, "Host").value_or(""), "", port)) return false;
+    if (authority && !names_local_page(*authority, "", port)) return false;
     if (method == "GET" || method == "HEAD") return true;
 
     // A browser always names the origin; a program on this machine need not.

@@ -9,7 +9,9 @@ namespace {
 
 Task<net::Reply> protect(std::uint16_t port, net::IncomingRequest& request,
                          const net::Handler& next) {
-    if (!guard(request.method, request.headers, port)) co_return net::Reply::text(403, "forbidden");
+    if (!guard(request.method, request.headers, request.authority, port)) {
+        co_return net::Reply::text(403, "forbidden");
+    }
 
     net::Reply reply = co_await next(request);
     reply.headers.set("cache-control", "no-store");

@@ -44,6 +44,8 @@ namespace {
 
 constexpr std::size_t kBodyLimit = 2_MiB;
 constexpr std::size_t kDeepestNesting = 128;
+/// The patch, and the records in it, whose keys a failure names.
+constexpr int kRecordLevels = 2;
 
 bool is_json(std::string_view content_type) {
     const std::string type = net::media_type(content_type).value_or("");
@@ -58,8 +60,35 @@ std::unexpected<net::Reply> refuse(std::uint16_t status, fmt::format_string<Args
         net::Reply::text(status, fmt::format(message, std::forward<Args>(args)...)));
 }
 
+/// Passes over a value minding only its grammar, as the reader does over an unknown key's.
+void pass_over(json::Parser& parser, int record_levels) {
+    if (record_levels == 0 || !parser.open('{')) return parser.skip_value();
+    for (bool first = true; const auto key = parser.next_key(first); first = false) {
+        const std::string name(*key);
+        parser.colon();
+        json::under_key(name, [&] { pass_over(parser, record_levels - 1); });
+    }
+}
+
+/// A patch that is not well-formed is refused as such, even where a value of the wrong type
+/// comes first.
+Result<SettingsPatch, json::JsonReadError> read_patch(std::string_view body) {
+    const json::Limits limits{.skipped_depth = kDeepestNesting};
+    auto patch = json::read<SettingsPatch>(body, limits);
+    if (patch || patch.error().kind == json::JsonReadError::Kind::syntax) return patch;
+    const auto well_formed = json::read_with(
+        body,
+        [](json::Parser& parser) {
+            pass_over(parser, kRecordLevels);
+            return true;
+        },
+        limits);
+    if (!well_formed) return std::unexpected(well_formed.error());
+    return patch;
+}
+
 Result<SettingsPatch, net::Reply> parse_patch(std::string_view body) {
-    auto patch = json::read<SettingsPatch>(body, {.skipped_depth = kDeepestNesting});
+    auto patch = read_patch(body);
     if (patch) return *std::move(patch);
 
     const json::JsonReadError& error = patch.error();
