@@ -203,6 +203,25 @@ TEST(HdrDecoder, ALockedStripFollowsItsOwnWhiteNotTheScenes) {
     EXPECT_EQ(decode_hdr_frame(state, pixels.view()), DecodeOutcome(NewFrame{payload(2)}));
 }
 
+TEST(HdrDecoder, FindsTheStripBesideAPixelBrighterThanItsWhite) {
+    for (const double white : {1.0, 6.03}) {
+        // 1.5, 10, 200 and the largest finite level.
+        for (const std::uint16_t highlight :
+             std::array<std::uint16_t, 4>{0x3E00, 0x4900, 0x5A40, 0x7BFF}) {
+            SCOPED_TRACE(fmt::format("white {}, highlight {:#x}", white, highlight));
+            auto pixels = screen().paint(payload(1)).hdr(white);
+            std::fill_n(pixels.elements.begin() + 4 * (512 + 150), 3, highlight);
+            const std::uint16_t strip_white = pixels.elements[4 * (512 + 5) + 1];
+
+            DecoderState state;
+            EXPECT_EQ(decode_hdr_frame(state, pixels.view()), first_frame(1));
+            EXPECT_EQ(state.lock, kCorner);
+            EXPECT_EQ(state.tone->white, strip_white);
+            EXPECT_EQ(decode_hdr_frame(state, pixels.view()), DecodeOutcome(SameFrame{}));
+        }
+    }
+}
+
 TEST(Cells, AreTheMedianOfTheirCentreInAViewWithPaddedRows) {
     Canvas canvas(9, 4, {255, 255, 255});
     canvas.at(1, 1) = {0, 10, 7};
