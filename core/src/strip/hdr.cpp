@@ -7,10 +7,7 @@
 namespace qvn::strip::hdr {
 namespace {
 
-// Half-precision codes. Those without the sign bit are ordered as their values are.
 constexpr std::uint16_t kOne = 0x3C00;
-constexpr std::uint16_t kLargestFinite = 0x7BFF;
-constexpr std::uint16_t kSignBit = 0x8000;
 
 constexpr double kLeastWhite = 1e-6;
 constexpr int kFinderCells = 4;

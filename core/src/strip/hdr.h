@@ -20,6 +20,11 @@ struct ToneTable {
 
 namespace hdr {
 
+// Half-precision codes. Those without the sign bit are ordered as their values are.
+inline constexpr std::uint16_t kLargestFinite = 0x7BFF;
+inline constexpr std::uint16_t kInfinity = 0x7C00;
+inline constexpr std::uint16_t kSignBit = 0x8000;
+
 /// Chooses the image's white level, from the white cells at the lock or else from the whitest
 /// pixel, and rebuilds the table when that is not the level it was built for.
 void update_table(ToneTable& tone, const HdrView& view, const std::optional<StripLock>& lock);
@@ -64,9 +69,9 @@ struct DimmedImage {
 
 private:
     std::uint8_t lookup(std::uint16_t code) const {
-        constexpr int kSignBit = 0x8000, kInfinity = 0x7C00, kQuarter = 0x800;
+        constexpr int kQuarter = 0x800;
         if (code >= kSignBit) return 0;
-        return srgb[std::min(code + quarters * kQuarter, kInfinity)];
+        return srgb[std::min(code + quarters * kQuarter, int{kInfinity})];
     }
 };
 
