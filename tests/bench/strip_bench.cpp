@@ -25,6 +25,17 @@ struct Hdr {
     static constexpr auto decode = decoder::decode_hdr_frame;
 };
 
+/// With one pixel at the largest level there is, which has a failed search try eight lower whites
+/// too. It has no aim of its own.
+struct HdrBesideHighlight {
+    static auto capture(const Canvas& canvas) {
+        auto pixels = canvas.hdr();
+        std::fill_n(pixels.elements.begin(), 3, std::uint16_t{0x7BFF});
+        return pixels;
+    }
+    static constexpr auto decode = decoder::decode_hdr_frame;
+};
+
 /// The steady state of a transfer, from the pixels to the stored chunk. The aim is 25 µs, and no
 /// allocation but the chunk's.
 template <class Format>
@@ -67,6 +78,7 @@ void failed_search(benchmark::State& run) {
 }
 BENCHMARK(failed_search<Sdr>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(failed_search<Hdr>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(failed_search<HdrBesideHighlight>)->Unit(benchmark::kMicrosecond);
 
 Bytes with_sidecar(int entries) {
     return encode(sample_book(entries));

@@ -79,6 +79,8 @@ private:
 std::optional<os::Window> FakeScreen::find_window(std::string_view title) {
     ++lookups;
     if (!game_window || title != "World of Warcraft") return std::nullopt;
+    // Windows gives a minimised window a client area of nothing.
+    if (minimised) return os::Window{os::WindowId{7}, {}};
     return os::Window{os::WindowId{7}, *game_window};
 }
 

@@ -33,5 +33,16 @@ TEST(Pacer, MakesUpForOneLateTickButNotForMany) {
     EXPECT_EQ(tick_after(30ms), 615ms);
 }
 
+// The system's timer, since a wait that ended early would leave the capture thread spinning. Only
+// the least time is checked: a loaded machine may always wake it late.
+TEST(Timer, WaitsAtLeastTheTimeGiven) {
+    auto timer = test::must(os::create_timer());
+    for (const Duration time : {1ms, 15ms, 40ms}) {
+        const Instant start = Instant::clock::now();
+        timer(time);
+        EXPECT_GE(Instant::clock::now() - start, time);
+    }
+}
+
 }  // namespace
 }  // namespace qvn::capture

@@ -89,6 +89,47 @@ TEST_F(CaptureThread, PausesWhenSessionsKeepFailingAtOnceButNotAfterOneThatWorke
     EXPECT_EQ(reader->get().strip, StripState::live);
 }
 
+TEST_F(CaptureThread, LogsAFailureThatPersistsOnceAndThenThatCaptureWorksAgain) {
+    clock.at(2s, [&] {
+        for (int tick = 0; tick < 1000; ++tick) fail_a_tick();
+    });
+    clock.at(60s, [&] {
+        EXPECT_GT(screen.opens, 12);
+        screen.upcoming.clear();
+    });
+    run_until(70s);
+
+    EXPECT_EQ(times_logged("capture error, restarting: device removed"), 1);
+    EXPECT_THAT(text::split(log.text(), '\n'),
+                testing::ElementsAre(testing::HasSubstr("capturing the strip"),
+                                     testing::HasSubstr("capture error, restarting"),
+                                     testing::HasSubstr("capturing the strip"), ""));
+}
+
+TEST_F(CaptureThread, KeepsItsSessionWhileTheGameIsMinimised) {
+    screen.game_window = Rect{600, 100, 1280, 200};
+    screen.canvas.paint(strip::StripPayload{}, {.x = 600, .y = 100, .cell = 4});
+    std::size_t copies = 0;
+    clock.at(2s, [&] {
+        screen.minimised = true;
+        copies = screen.copied.size();
+    });
+    clock.at(30s, [&] {
+        EXPECT_EQ(screen.copied.size(), copies);
+        EXPECT_EQ(reader->get().strip, StripState::gone);
+        screen.minimised = false;
+    });
+    clock.at(31s, [&] {
+        EXPECT_EQ(reader->get().strip, StripState::live);
+        copies = screen.copied.size();
+    });
+    run_until(32s);
+
+    EXPECT_GE(screen.copied.size() - copies, 25U) << "the found rate";
+    EXPECT_EQ(screen.opens, 1);
+    EXPECT_EQ(reader->get().session, 1U);
+}
+
 TEST_F(CaptureThread, LooksForTheWindowOnlyWhileTheStripIsNotLive) {
     clock.at(7s, [&] {
         screen.game_window = Rect{600, 100, 1280, 200};

@@ -67,12 +67,20 @@ TEST_F(Tracking, DecodesEachKindOnceAndCountsRefusals) {
               std::tuple(1, 1, 1));
     EXPECT_EQ(lists.refused, 3U);
     EXPECT_EQ(step().transfers, lists);
-    for (const auto* line : {"tracker: scan at 5 on the bulk strip (1 keys, complete: false)",
-                             "tracker: catalogue of 1 names (client 1.15.7)",
-                             "WARN qvn::app::tracker: an order book of 2 bytes was refused",
-                             "DEBUG qvn::app::tracker: a transfer of kind 9 ignored"}) {
+    for (const auto* line :
+         {"INFO qvn::app::tracker: scan at 5 on the bulk strip (1 keys, complete: false)",
+          "INFO qvn::app::tracker: catalogue of 1 names (client 1.15.7)",
+          "WARN qvn::app::tracker: a scan of 2 bytes was refused",
+          "WARN qvn::app::tracker: an order book of 2 bytes was refused",
+          "WARN qvn::app::tracker: a catalogue of 2 bytes was refused",
+          "DEBUG qvn::app::tracker: a transfer of kind 9 ignored"}) {
         EXPECT_THAT(log.text(), testing::HasSubstr(line));
     }
+    EXPECT_THAT(log.text(),
+                testing::HasSubstr(fmt::format(
+                    "INFO qvn::app::tracker: order book at {} ({} auctions, complete: true)",
+                    book.at, book.auctions)));
+    EXPECT_EQ(std::ranges::count(log.text(), '\n'), 7) << "the empty book goes unmentioned";
 }
 
 TEST_F(Tracking, KeepsTheLastFourBooksAcrossSessionsUntilTheyAreTaken) {

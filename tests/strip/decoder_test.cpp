@@ -1,5 +1,7 @@
 #include "strip/decoder.h"
 
+#include <functional>
+
 #include "strip/fixed_cells.h"
 #include "strip/painter/canvas.h"
 #include "support/support.h"
@@ -58,6 +60,86 @@ TEST_P(Decoder, ReadsEveryCellSizeAnywhereInAnyScenery) {
         }
     }
     EXPECT_EQ(state.tone.has_value(), GetParam() != 0);
+}
+
+TEST_P(Decoder, AllowsEdgesThatAScaledWindowMovedOrBlurredByAPixel) {
+    constexpr StripLock kStrip{16, 12, 8};
+    constexpr int kTop = kStrip.y, kBottom = kStrip.y + kStrip.cell;
+    constexpr int kFirstWhiteEnd = kStrip.x + 2 * kStrip.cell;
+    constexpr Rgb kWhite{255, 255, 255}, kBlack{};
+    const auto paint_column = [](Canvas& canvas, int x, Rgb color) {
+        for (int y = kTop; y < kBottom; ++y) canvas.at(x, y) = color;
+    };
+    const auto mean = [](Rgb a, Rgb b) {
+        const auto half = [](int a, int b) { return static_cast<std::uint8_t>((a + b) / 2); };
+        return Rgb{half(a.r, b.r), half(a.g, b.g), half(a.b, b.b)};
+    };
+    /// Copies the rows of the fixed cells from `from` to the rows `top` to `bottom`.
+    const auto fixed_rows = [](Canvas& canvas, int from, int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = kStrip.x; x < kStrip.x + kFixedCells * kStrip.cell; ++x) {
+                canvas.at(x, y) = canvas.at(x, from);
+            }
+        }
+    };
+
+    const struct {
+        std::string_view name;
+        std::function<void(Canvas&)> change;
+        std::optional<StripLock> lock;
+    } cases[] = {
+        {"the first white cell a pixel wider",
+         [&](Canvas& canvas) { paint_column(canvas, kFirstWhiteEnd, kWhite); }, kStrip},
+        {"the first white cell a pixel narrower",
+         [&](Canvas& canvas) { paint_column(canvas, kFirstWhiteEnd - 1, kBlack); }, kStrip},
+        {"the first white cell two pixels wider",
+         [&](Canvas& canvas) {
+             for (const int x : {kFirstWhiteEnd, kFirstWhiteEnd + 1}) {
+                 paint_column(canvas, x, kWhite);
+             }
+         },
+         std::nullopt},
+        {"the first white cell two pixels narrower",
+         [&](Canvas& canvas) {
+             for (const int x : {kFirstWhiteEnd - 2, kFirstWhiteEnd - 1}) {
+                 paint_column(canvas, x, kBlack);
+             }
+         },
+         std::nullopt},
+        {"every edge blurred",
+         [&](Canvas& canvas) {
+             for (int k = 1; k < kMainCells; ++k) {
+                 const int x = kStrip.x + k * kStrip.cell;
+                 for (int y = kTop; y < kBottom; ++y) {
+                     canvas.at(x, y) = mean(canvas.at(x - 1, y), canvas.at(x + 1, y));
+                 }
+             }
+             for (int x = kStrip.x; x < kStrip.x + kMainCells * kStrip.cell; ++x) {
+                 for (const int y : {kTop, kBottom - 1}) {
+                     canvas.at(x, y) = mean(canvas.at(x, y - 1), canvas.at(x, y + 1));
+                 }
+             }
+         },
+         kStrip},
+        {"the fixed cells a pixel higher",
+         [&](Canvas& canvas) { fixed_rows(canvas, kTop, kTop - 1, kTop); },
+         StripLock{kStrip.x, kTop - 1, kStrip.cell}},
+        // Their top is out of the walk's reach, which ends where the data cells can still be read.
+        {"the fixed cells a cell higher and three pixels shorter",
+         [&](Canvas& canvas) {
+             fixed_rows(canvas, kTop, kTop - kStrip.cell, kTop);
+             fixed_rows(canvas, 0, kBottom - 3, kBottom);
+         },
+         StripLock{kStrip.x, kTop - 3, kStrip.cell}},
+    };
+    for (const auto& [name, change, lock] : cases) {
+        SCOPED_TRACE(name);
+        Canvas canvas = Canvas(260, 28).paint(payload(1), kStrip);
+        change(canvas);
+        state = {};
+        EXPECT_EQ(step(canvas), lock ? first_frame(1) : DecodeOutcome(NoStrip{}));
+        EXPECT_EQ(state.lock, lock);
+    }
 }
 
 TEST_P(Decoder, ReadsOnlyWhatFitsTheRegion) {
@@ -201,6 +283,25 @@ TEST(HdrDecoder, ALockedStripFollowsItsOwnWhiteNotTheScenes) {
     auto pixels = screen().paint(payload(2)).hdr(3);
     std::fill_n(pixels.elements.rbegin(), 4, 0x4900);  // A highlight of 10.0.
     EXPECT_EQ(decode_hdr_frame(state, pixels.view()), DecodeOutcome(NewFrame{payload(2)}));
+}
+
+TEST(HdrDecoder, FindsTheStripBesideAPixelBrighterThanItsWhite) {
+    for (const double white : {1.0, 6.03}) {
+        // 1.5, 10, 200 and the largest finite level.
+        for (const std::uint16_t highlight :
+             std::array<std::uint16_t, 4>{0x3E00, 0x4900, 0x5A40, 0x7BFF}) {
+            SCOPED_TRACE(fmt::format("white {}, highlight {:#x}", white, highlight));
+            auto pixels = screen().paint(payload(1)).hdr(white);
+            std::fill_n(pixels.elements.begin() + 4 * (512 + 150), 3, highlight);
+            const std::uint16_t strip_white = pixels.elements[4 * (512 + 5) + 1];
+
+            DecoderState state;
+            EXPECT_EQ(decode_hdr_frame(state, pixels.view()), first_frame(1));
+            EXPECT_EQ(state.lock, kCorner);
+            EXPECT_EQ(state.tone->white, strip_white);
+            EXPECT_EQ(decode_hdr_frame(state, pixels.view()), DecodeOutcome(SameFrame{}));
+        }
+    }
 }
 
 TEST(Cells, AreTheMedianOfTheirCentreInAViewWithPaddedRows) {

@@ -196,6 +196,14 @@ TEST_F(Stream, IsClosedForTwoMinutesByAnAbortOrAContradiction) {
     }
 }
 
+TEST_F(Stream, OnlyTheLastSixteenClosedAreRemembered) {
+    for (std::uint16_t id = 1; id <= 17; ++id) push(stream_frame(id, kAt, Bytes{2}));
+    push(stream_frames(2, kAt, book));
+    EXPECT_THAT(delivered(), IsEmpty());
+    push(stream_frames(1, kAt, book));
+    EXPECT_THAT(delivered(), ElementsAre(book));
+}
+
 TEST_F(Stream, AThirdClosesTheOneThatWaitedLongest) {
     for (const std::uint16_t id : Ids{1, 2, 1, 3}) {
         now += 1s;

@@ -68,8 +68,8 @@ private:
 
         const Instant opened = clock_.now();
         begin(*session);
-        const auto read = read_until_interrupted(*session);
-        if (!read) kLog.warn("capture error, restarting: {}", read.error());
+        const auto read = read_until_interrupted(*session, opened);
+        if (!read) log_failed_tick(read.error());
         finish(*session);
 
         const bool failed_early = !read && clock_.now() - opened < kEarlyFailure;
@@ -79,20 +79,29 @@ private:
     }
 
     void begin(const CaptureSession& session) {
+        tracker_.session_opened();
+        // After a failed tick the next session is as likely to fail the same way at once, so it
+        // is not announced before it has lasted.
+        if (!tick_failed_) announce(session);
+    }
+
+    /// Says that the strip is being read, and forgets what failed before.
+    void announce(const CaptureSession& session) {
         kLog.info("capturing the strip found_window={} search={}",
                   session.settings().window.has_value(), session.settings().search_box);
-        tracker_.session_opened();
         last_failure_.clear();
+        tick_failed_ = false;
     }
 
     /// Returns when a tick fails, when the game's window has moved, or to stop.
-    Result<void> read_until_interrupted(CaptureSession& session) {
+    Result<void> read_until_interrupted(CaptureSession& session, Instant opened) {
         Instant last_step = clock_.now();
         Instant last_window_check = last_step;
         while (!stopping()) {
             TRY(session.tick());
 
             const Instant now = clock_.now();
+            if (tick_failed_ && now - opened >= kEarlyFailure) announce(session);
             if (now - last_step < kStepInterval) continue;
             last_step = now;
             const StripState strip = publish_snapshot(session.stream(), &session.decoder(), now);
@@ -105,7 +114,11 @@ private:
         return {};
     }
 
+    /// A minimised window has no client area to look in, but it has not moved: the session keeps
+    /// its slow pace, and finds the strip again as soon as the window is restored.
     bool window_moved(const CaptureSession& session) {
+        const auto& window = session.settings().window;
+        if (window && screen_.is_minimised(*window)) return false;
         return find_game_window(screen_, search_rect_).search_box != session.settings().search_box;
     }
 
@@ -118,9 +131,21 @@ private:
     }
 
     void log_unavailable(const Error& failure, const os::Rect& search_box) {
-        if (std::exchange(last_failure_, failure.message) != failure.message) {
+        if (!repeats(failure, false)) {
             kLog.warn("capture unavailable: {} search={}", failure, search_box);
         }
+    }
+
+    void log_failed_tick(const Error& failure) {
+        if (!repeats(failure, true)) kLog.warn("capture error, restarting: {}", failure);
+    }
+
+    /// Whether this is the failure logged last. It is the one remembered from now on.
+    bool repeats(const Error& failure, bool of_tick) {
+        const bool repeated = failure.message == last_failure_ && of_tick == tick_failed_;
+        last_failure_ = failure.message;
+        tick_failed_ = of_tick;
+        return repeated;
     }
 
     /// The steps go on meanwhile, so that the strip ages.
@@ -146,7 +171,10 @@ private:
 
     Tracker tracker_;
     strip::StreamState idle_;  ///< Stands in between sessions, and is what the next starts from.
+    /// The failure logged last, so that one which persists is logged once. A tick's is forgotten
+    /// only when a session has lasted, an opening's whenever a session opens.
     std::string last_failure_;
+    bool tick_failed_ = false;
     int early_failures_ = 0;
 };
 

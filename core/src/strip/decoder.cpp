@@ -24,6 +24,15 @@ void read_cells(const Image auto image, StripLock lock, int column, int row,
     }
 }
 
+std::optional<StripLock> search_in(DecoderState& state, const image::SdrImage& image) {
+    return search(image, state.class_map);
+}
+
+/// The image reads the table that this rebuilds.
+std::optional<StripLock> search_in(DecoderState& state, const hdr::HdrImage& image) {
+    return search(image.view, *state.tone, state.class_map);
+}
+
 /// Keeps the lock while it holds and searches otherwise. Returns whether there is one now.
 bool find_strip(DecoderState& state, const Image auto& image) {
     if (state.lock) {
@@ -31,7 +40,7 @@ bool find_strip(DecoderState& state, const Image auto& image) {
         ++state.counters.lock_lost;
     }
     ++state.counters.searches;
-    state.lock = search(image, state.class_map);
+    state.lock = search_in(state, image);
     return state.lock.has_value();
 }
 

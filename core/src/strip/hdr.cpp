@@ -7,13 +7,17 @@
 namespace qvn::strip::hdr {
 namespace {
 
-// Half-precision codes. Those without the sign bit are ordered as their values are.
 constexpr std::uint16_t kOne = 0x3C00;
-constexpr std::uint16_t kLargestFinite = 0x7BFF;
-constexpr std::uint16_t kSignBit = 0x8000;
 
 constexpr double kLeastWhite = 1e-6;
 constexpr int kFinderCells = 4;
+
+/// An ordinary screen's white, which no strip's is below.
+constexpr double kLeastStripWhite = 1;
+/// A table built for up to about 3.3 times a strip's white still shows its white cells as bright
+/// and its greys apart, and so does one built for down to about 0.56 times. Quartering the white,
+/// as the search does, thus passes over no strip.
+constexpr double kMostWhiteOverStrip = 3;
 
 /// The value of a code without the sign bit. What is not a number counts as infinite.
 double value_of(int code) {
@@ -29,6 +33,41 @@ std::uint8_t encode_srgb(double light) {
     const double encoded =
         light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
     return static_cast<std::uint8_t>(std::lround(encoded * 255));
+}
+
+double divisor_of(std::uint16_t white) {
+    return std::max(value_of(white), kLeastWhite);
+}
+
+/// The highest finite level that all three channels of some pixel reach; at least 1.0.
+std::uint16_t white_of_image(const HdrView& view) {
+    std::uint16_t white = kOne;
+    for (int y = 0; y < view.height; ++y) {
+        for (int x = 0; x < view.width; ++x) {
+            const auto rgba = view.elements(x, y);
+            const std::uint16_t level = std::min(rgba[0], std::min(rgba[1], rgba[2]));
+            if (level > white && level <= kLargestFinite) white = level;
+        }
+    }
+    return white;
+}
+
+}  // namespace
+
+void update_table(ToneTable& tone, const HdrView& view, const std::optional<StripLock>& lock) {
+    const auto of_finder = lock ? white_of_finder(view, *lock) : std::nullopt;
+    build_table(tone, of_finder ? *of_finder : white_of_image(view));
+}
+
+void build_table(ToneTable& tone, std::uint16_t white) {
+    if (white == tone.white) return;
+
+    // Zero and the negative codes are black under every white, as they are in a new table.
+    const double divisor = divisor_of(white);
+    for (int code = 1; code < kSignBit; ++code) {
+        tone.srgb[code] = encode_srgb(value_of(code) / divisor);
+    }
+    tone.white = white;
 }
 
 /// The green of the finder's two white cells: the fourth lowest of eight pixels, so that a few
@@ -49,32 +88,20 @@ std::optional<std::uint16_t> white_of_finder(const HdrView& view, StripLock lock
     return white;
 }
 
-/// The highest finite level that all three channels of some pixel reach; at least 1.0.
-std::uint16_t white_of_image(const HdrView& view) {
-    std::uint16_t white = kOne;
-    for (int y = 0; y < view.height; ++y) {
-        for (int x = 0; x < view.width; ++x) {
-            const auto rgba = view.elements(x, y);
-            const std::uint16_t level = std::min(rgba[0], std::min(rgba[1], rgba[2]));
-            if (level > white && level <= kLargestFinite) white = level;
-        }
+int dimmings(std::uint16_t white) {
+    // A table made black by an infinite white finds nothing, however it is read.
+    if (white > kLargestFinite) return 0;
+    int quarters = 0;
+    for (double level = value_of(white); level > kMostWhiteOverStrip * kLeastStripWhite;
+         level /= 4) {
+        ++quarters;
     }
-    return white;
+    return quarters;
 }
 
-}  // namespace
-
-void update_table(ToneTable& tone, const HdrView& view, const std::optional<StripLock>& lock) {
-    const auto of_finder = lock ? white_of_finder(view, *lock) : std::nullopt;
-    const std::uint16_t white = of_finder ? *of_finder : white_of_image(view);
-    if (white == tone.white) return;
-
-    // Zero and the negative codes are black under every white, as they are in a new table.
-    const double divisor = std::max(value_of(white), kLeastWhite);
-    for (int code = 1; code < kSignBit; ++code) {
-        tone.srgb[code] = encode_srgb(value_of(code) / divisor);
-    }
-    tone.white = white;
+std::uint8_t srgb_of(std::uint16_t code, std::uint16_t white) {
+    if (code == 0 || code >= kSignBit) return 0;
+    return encode_srgb(value_of(code) / divisor_of(white));
 }
 
 }  // namespace qvn::strip::hdr

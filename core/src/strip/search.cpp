@@ -87,9 +87,16 @@ int top_edge(const ClassMap& map, int left, int y, int cell) {
     return y;
 }
 
-/// Our strip, if its first cell holds the pixel (x, y), at which the finder's pattern matches.
+/// Whether a whole strip with fixed cells and our magic lies at the lock.
+bool is_ours(const image::Image auto& image, StripLock lock) {
+    return fixed_cells_match(image, lock) &&
+           image::cell_at(image, lock, kFixedCells, 0).r == wire::kMagic;
+}
+
+/// A strip, if its first cell holds the pixel (x, y), at which the finder's pattern matches, and
+/// the place that the edges give passes `is_locked`.
 std::optional<StripLock> try_candidate(const image::Image auto& image, const ClassMap& map, int x,
-                                       int y, int cell) {
+                                       int y, int cell, const auto& is_locked) {
     FixedCells pixels;
     for (int k = 0; k < kFixedCells; ++k) pixels[k] = image.pixel(x + k * cell, y);
     if (!fixed_cells_plausible(pixels)) return std::nullopt;
@@ -97,15 +104,14 @@ std::optional<StripLock> try_candidate(const image::Image auto& image, const Cla
     const auto left = left_edge(map, x, y, cell);
     if (!left) return std::nullopt;
     const StripLock lock{*left, top_edge(map, *left, y, cell), cell};
-    if (!fixed_cells_match(image, lock)) return std::nullopt;
-    if (image::cell_at(image, lock, kFixedCells, 0).r != wire::kMagic) return std::nullopt;
+    if (!is_locked(lock)) return std::nullopt;
     return lock;
 }
 
 /// Tries the centre of the first cell at every place where a strip of this size would fit. The
 /// rest of the strip's width is what keeps the reads to the right of a candidate inside its row.
-std::optional<StripLock> search_size(const image::Image auto& image, const ClassMap& map,
-                                     int cell) {
+std::optional<StripLock> search_size(const image::Image auto& image, const ClassMap& map, int cell,
+                                     const auto& is_locked) {
     const int centre = image::Centre(cell).high;
     const int last_x = image.view.width - kMainCells * cell + centre;
     const int last_y = image.view.height - cell + centre;
@@ -114,16 +120,20 @@ std::optional<StripLock> search_size(const image::Image auto& image, const Class
             for (Lanes hits = map.finders_from(first, y, cell); hits != 0; hits &= hits - 1) {
                 const int x = first + std::countr_zero(hits) / 8;
                 if (x > last_x) break;
-                if (const auto lock = try_candidate(image, map, x, y, cell)) return lock;
+                if (const auto lock = try_candidate(image, map, x, y, cell, is_locked)) {
+                    return lock;
+                }
             }
         }
     }
     return std::nullopt;
 }
 
-std::optional<StripLock> search_sizes(const image::Image auto& image, const ClassMap& map) {
+std::optional<StripLock> search_sizes(const image::Image auto& image,
+                                      std::vector<std::uint8_t>& class_map, const auto& is_locked) {
+    const ClassMap map(image, class_map);
     for (int cell = kMinCellPixels; cell <= kMaxCellPixels; ++cell) {
-        if (const auto lock = search_size(image, map, cell)) return lock;
+        if (const auto lock = search_size(image, map, cell, is_locked)) return lock;
     }
     return std::nullopt;
 }
@@ -132,11 +142,35 @@ std::optional<StripLock> search_sizes(const image::Image auto& image, const Clas
 
 std::optional<StripLock> search(const image::SdrImage& image,
                                 std::vector<std::uint8_t>& class_map) {
-    return search_sizes(image, ClassMap(image, class_map));
+    return search_sizes(image, class_map, [&](StripLock lock) { return is_ours(image, lock); });
 }
 
-std::optional<StripLock> search(const hdr::HdrImage& image, std::vector<std::uint8_t>& class_map) {
-    return search_sizes(image, ClassMap(image, class_map));
+std::optional<StripLock> search(const HdrView& view, ToneTable& tone,
+                                std::vector<std::uint8_t>& class_map) {
+    // The white of the image is that of its brightest pixel, which can be brighter than the
+    // strip's by far: the strip then reads too dark to be ours, and maybe too dark to be seen.
+    // Each place that looks like a strip is therefore also read under the white of its own finder,
+    // which the steps after a lock read it by; and the image is searched again at lower whites.
+    std::optional<std::uint16_t> own_white;
+    const auto is_ours_by_own_white = [&](StripLock lock) {
+        const auto white = hdr::white_of_finder(view, lock);
+        if (!white || *white == tone.white || !is_ours(hdr::LitImage{view, *white}, lock)) {
+            return false;
+        }
+        own_white = white;
+        return true;
+    };
+
+    const hdr::HdrImage image{view, tone.srgb};
+    auto lock = search_sizes(image, class_map, [&](StripLock at) {
+        return is_ours(image, at) || is_ours_by_own_white(at);
+    });
+    for (int quarters = 1; !lock && quarters <= hdr::dimmings(tone.white); ++quarters) {
+        lock = search_sizes(hdr::DimmedImage{view, tone.srgb, quarters}, class_map,
+                            is_ours_by_own_white);
+    }
+    if (own_white) hdr::build_table(tone, *own_white);
+    return lock;
 }
 
 }  // namespace qvn::strip::decoder
