@@ -75,7 +75,7 @@ TEST_F(MarketSync, AsksTheApiWhenAFileIsMissingBrokenElsewhereOrNotOfTheMarket) 
     const std::string other_format = service.origin() + "/cdn/live/v1/v2.json";
     service.control("fault", {{"path", "/cdn/live/v1/v2.json"},
                               {"body", {{"v", 2}, {"market", kHorde}, {"seq", 1'000'000},
-                                        {"rows", {{1, 7, 7}}}}}});
+                                        {"rows", {{1, 7, 7, 7}}}}}});
     std::size_t asked = 0;
     for (const Json& trouble :
          {Json{{"announce", false}, {"listed", false}}, Json{{"corrupt", true}},
