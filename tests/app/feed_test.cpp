@@ -98,10 +98,14 @@ TEST_F(Feed, TakesNoPointerOrSnapshotOfAnotherMarketOrFormat) {
     const std::string latest = "/cdn/snap/v1/" + kAlliance + "/latest.json";
     const std::string api_snapshot = "/api/v1/ah/" + kAlliance + "/snapshot";
     const auto pointer = [](std::uint32_t v, const std::string& market) {
-        return Json{{"v", v}, {"market", market}, {"hour", 0}, {"at", kStartMs},
+        return Json{{"v", v},
+                    {"market", market},
+                    {"hour", 0},
+                    {"at", kStartMs},
                     {"path", fmt::format("snap/v1/{}/1.json.gz", market)}};
     };
-    const Json horde_snapshot = {{"v", 1}, {"market", kHorde}, {"at", kStartMs}, {"rows", Json::array()}};
+    const Json horde_snapshot = {
+        {"v", 1}, {"market", kHorde}, {"at", kStartMs}, {"rows", Json::array()}};
     const std::tuple<std::string, Json, std::string> cdn_cases[] = {
         {latest, pointer(2, kAlliance), fmt::format("a pointer of {} v2", kAlliance)},
         {latest, pointer(1, kHorde), fmt::format("a pointer of {} v1", kHorde)},
@@ -117,8 +121,8 @@ TEST_F(Feed, TakesNoPointerOrSnapshotOfAnotherMarketOrFormat) {
         async::bump_tick(app->settings_tick);
         requests(api_snapshot, 1);
         EXPECT_TRUE(eventually([&] {
-            return log.contains(fmt::format("the CDN's snapshot of {}: {}; asking the API",
-                                            kAlliance, error));
+            return log.contains(
+                fmt::format("the CDN's snapshot of {}: {}; asking the API", kAlliance, error));
         }));
         service.control("clear-faults");
     }
@@ -217,7 +221,9 @@ TEST_F(LiveFeed, IgnoresNewsOfMarketsOutsideTheRun) {
     service.control("clear-requests");
 
     const std::string other = "forever.pvp.horde.us";
-    const Json hello = {{"t", "hello"}, {"market", other}, {"seq", 5},
+    const Json hello = {{"t", "hello"},
+                        {"market", other},
+                        {"seq", 5},
                         {"changes", {{5, service.origin() + "/cdn/5.json"}}}};
     service.control("send", {{"market", kHorde}, {"message", hello}});
     service.control("send", {{"market", kHorde},

@@ -71,11 +71,13 @@ TEST_F(MarketSync, CrossesAGapFromACheckpoint) {
 }
 
 TEST_F(MarketSync, AsksTheApiWhenAFileIsMissingBrokenElsewhereOrNotOfTheMarket) {
-    const Json other_market = service.control("change", {{"market", kAlliance}, {"rows", {{7, 7, 7}}}});
+    const Json other_market =
+        service.control("change", {{"market", kAlliance}, {"rows", {{7, 7, 7}}}});
     const std::string other_format = service.origin() + "/cdn/live/v1/v2.json";
-    service.control("fault", {{"path", "/cdn/live/v1/v2.json"},
-                              {"body", {{"v", 2}, {"market", kHorde}, {"seq", 1'000'000},
-                                        {"rows", {{1, 7, 7, 7}}}}}});
+    service.control(
+        "fault",
+        {{"path", "/cdn/live/v1/v2.json"},
+         {"body", {{"v", 2}, {"market", kHorde}, {"seq", 1'000'000}, {"rows", {{1, 7, 7, 7}}}}}});
     std::size_t asked = 0;
     for (const Json& trouble :
          {Json{{"announce", false}, {"listed", false}}, Json{{"corrupt", true}},
@@ -90,8 +92,9 @@ TEST_F(MarketSync, AsksTheApiWhenAFileIsMissingBrokenElsewhereOrNotOfTheMarket) 
 TEST_F(MarketSync, TakesNoRowsOfAnotherMarketFromTheApi) {
     const Json before = own_rows();
     const std::int64_t since = market.since;
-    service.control("fault", {{"path", table_path},
-                              {"body", {{"market", kAlliance}, {"rows", {{7, 7, 7, 7}}}, {"now", 9}}}});
+    service.control("fault",
+                    {{"path", table_path},
+                     {"body", {{"market", kAlliance}, {"rows", {{7, 7, 7, 7}}}, {"now", 9}}}});
     const auto fetched = runtime.block_on(fetch_table(app->web_client, state, market));
     EXPECT_EQ(test::error_of(fetched), fmt::format("asked for {}, got {}", kHorde, kAlliance));
     EXPECT_EQ(own_rows(), before);

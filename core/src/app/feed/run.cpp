@@ -81,7 +81,7 @@ Task<Run::Introduction> Run::introduce() {
         introduction.env = config->env;
         introduction.cdn = source::cdn_base(config->cdn_base);
     } else {
-        hold_up(set_server_error_config(*app_, config.error()));
+        show_as_feed_error(set_server_error_config(*app_, config.error()));
     }
 
     auto me = co_await client.me(state_.base, state_.token);
@@ -89,7 +89,7 @@ Task<Run::Introduction> Run::introduce() {
         set_token_refused(*app_);
         me = co_await client.me(state_.base, std::nullopt);
     } else if (!me) {
-        hold_up(set_server_error_me(*app_, me.error()));
+        show_as_feed_error(set_server_error_me(*app_, me.error()));
     }
     introduction.complete = config && me;
     ask_again_ = app_->clock.now_ms() + kRefreshRetryPause.count();
@@ -97,8 +97,7 @@ Task<Run::Introduction> Run::introduce() {
     co_return introduction;
 }
 
-void Run::hold_up(std::string error) {
-    // Against a service that does not answer, the first refresh is several time-outs away.
+void Run::show_as_feed_error(std::string error) {
     if (!refreshed_) set_feed_error(*app_, std::move(error));
 }
 
@@ -167,7 +166,8 @@ Task<> Run::refresh_market(Market& market, std::optional<std::int64_t> book_time
 }
 
 Task<std::optional<Run::End>> Run::handle(live::LiveEvent event) {
-    if (std::holds_alternative<live::Roles>(event) || std::holds_alternative<live::Refused>(event)) {
+    if (std::holds_alternative<live::Roles>(event) ||
+        std::holds_alternative<live::Refused>(event)) {
         co_return End::by_service;
     }
 

@@ -40,8 +40,9 @@ private:
 
     Task<Introduction> introduce();
     void adopt(const Introduction& introduction);
-    /// Shows a failed question as the feed's error too, until the first refresh has ended.
-    void hold_up(std::string error);
+    /// Shows a failed question as the feed's error too, until the first refresh has ended: against
+    /// a service that does not answer, that refresh is several of the client's time-outs away.
+    void show_as_feed_error(std::string error);
 
     Task<> refresh();
     Task<> refresh_market(Market& market, std::optional<std::int64_t> book_time);
