@@ -43,7 +43,8 @@ export async function serveUpgrade(state, upgrade) {
   const fault = await admit(state, request);
   const accept = () => {
     const market = routeUpgrade(state, request);
-    state.live.accept(upgrade, { market, token: request.token, features: state.settings.features });
+    const { features, rolesOnConnect } = state.settings;
+    state.live.accept(upgrade, { market, token: request.token, features, rolesOnConnect });
   };
   if (fault && fault.kind !== 'stall' && !replacement(fault)) {
     upgrade.socket.destroy();

@@ -20,7 +20,7 @@ export class Live {
   }
 
   /** Completes an upgrade that has been checked, and greets the client. */
-  accept({ incoming, socket, head }, { market, token, features }) {
+  accept({ incoming, socket, head }, { market, token, features, rolesOnConnect }) {
     this.#server.handleUpgrade(incoming, socket, head, (websocket) => {
       const listener = { websocket, market: market.id, token };
       this.#listeners.add(listener);
@@ -30,6 +30,7 @@ export class Live {
       const { id, seq, checkpoint, changes } = market;
       const hello = { t: 'hello', market: id, seq, checkpoint, changes, features };
       websocket.send(JSON.stringify(hello));
+      if (rolesOnConnect) websocket.send(JSON.stringify({ t: 'roles', features }));
       this.#journal.changed();
     });
   }

@@ -24,6 +24,7 @@ export function createState(origin, chosenSettings) {
     cdnBase: cdn.base,
     pairingMs: 10 * 60_000,
     now: null,
+    rolesOnConnect: false,
   }, chosenSettings);
   const now = () => settings.now ?? Date.now();
 

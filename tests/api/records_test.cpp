@@ -97,6 +97,20 @@ TEST(Records, NeedOnlyTheirRequiredFields) {
     EXPECT_EQ(last_failure(parse_pair_poll, {text, "null"}), ends_before(0, "PairPoll", 2));
 }
 
+TEST(Records, RefuseAnObjectWithoutARequiredField) {
+    const std::pair<std::string, std::string_view> cases[] = {
+        {error_of(parse_live_message(R"({"t":"ah","market":"m","seq":1,"url":"u"})")), "at"},
+        {error_of(parse_index(R"({"a":{"at":1}})")), "pending"},
+        {error_of(parse_me(R"({"user":{"email":"e"}})")), "id"},
+        {error_of(parse_files_answer(R"({"market":"m","live":{"checkpoint":{"seq":1}}})")), "url"},
+        {error_of(parse_live_message(R"({"t":"hello","market":"m","checkpoint":{"seq":1}})")),
+         "url"},
+    };
+    for (const auto& [error, field] : cases) {
+        EXPECT_THAT(error, testing::StartsWith(fmt::format("missing field `{}`", field)));
+    }
+}
+
 TEST(Records, WriteABookThatReadsBackEqual) {
     BookUpload book{.market = "m", .at = -1, .complete = true, .auctions = 2};
     book.entries = {{.key = UINT64_MAX, .unit_price = 3, .stack = 4, .count = 6, .band = 5}, {}};

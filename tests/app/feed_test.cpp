@@ -93,6 +93,57 @@ TEST_F(Feed, ASettingsChangeStartsAfresh) {
     EXPECT_THAT(folder.read("AddOns/Quillvane_App/Prices.lua"), HasSubstr("stale = 14400"));
 }
 
+TEST_F(Feed, TakesNoPointerOrSnapshotOfAnotherMarketOrFormat) {
+    const test::LogCapture log;
+    const std::string latest = "/cdn/snap/v1/" + kAlliance + "/latest.json";
+    const std::string api_snapshot = "/api/v1/ah/" + kAlliance + "/snapshot";
+    const auto pointer = [](std::uint32_t v, const std::string& market) {
+        return Json{{"v", v},
+                    {"market", market},
+                    {"hour", 0},
+                    {"at", kStartMs},
+                    {"path", fmt::format("snap/v1/{}/1.json.gz", market)}};
+    };
+    const Json horde_snapshot = {
+        {"v", 1}, {"market", kHorde}, {"at", kStartMs}, {"rows", Json::array()}};
+    const std::tuple<std::string, Json, std::string> cdn_cases[] = {
+        {latest, pointer(2, kAlliance), fmt::format("a pointer of {} v2", kAlliance)},
+        {latest, pointer(1, kHorde), fmt::format("a pointer of {} v1", kHorde)},
+        {"/cdn/snap/v1/" + kAlliance + "/*.json.gz", horde_snapshot,
+         fmt::format("asked for {}, got {}", kAlliance, kHorde)},
+    };
+    start(feed::task);
+    ASSERT_TRUE(written_now());
+    for (const auto& [path, body, error] : cdn_cases) {
+        SCOPED_TRACE(error);
+        service.control("clear-requests");
+        service.control("fault", {{"path", path}, {"body", body}});
+        async::bump_tick(app->settings_tick);
+        requests(api_snapshot, 1);
+        EXPECT_TRUE(eventually([&] {
+            return log.contains(
+                fmt::format("the CDN's snapshot of {}: {}; asking the API", kAlliance, error));
+        }));
+        service.control("clear-faults");
+    }
+
+    service.control("fault", {{"path", latest}, {"status", 404}});
+    service.control("fault", {{"path", api_snapshot}, {"body", horde_snapshot}});
+    async::bump_tick(app->settings_tick);
+    ASSERT_TRUE(eventually([&] { return feed().error.has_value(); }));
+    EXPECT_EQ(feed().error, fmt::format("{0}: asked for {0}, got {1}", kAlliance, kHorde));
+}
+
+TEST_F(Feed, NamesAFailedRequestWhileTheNextOneHangs) {
+    service.control("fault", {{"path", kConfig}, {"kind", "reset"}});
+    service.control("fault", {{"path", "/api/v1/me"}, {"kind", "stall"}});
+    start(feed::task);
+    requests("/api/v1/me", 1);
+    ASSERT_TRUE(eventually([&] { return feed().error.has_value(); }));
+    EXPECT_THAT(feed().error, Optional(StartsWith("GET /api/v1/config: ")));
+    EXPECT_EQ(feed().error, app->status().server.error);
+}
+
 TEST_F(Feed, AServiceThatHangsDoesNotHoldUpTheStop) {
     service.control("fault", {{"path", kConfig}, {"kind", "stall"}});
     start(feed::task);
@@ -161,20 +212,55 @@ TEST_F(LiveFeed, LosingTheFeaturesOrTheTokenFallsBackToHourly) {
     EXPECT_TRUE(app->status().server.token_refused);
 }
 
-TEST_F(LiveFeed, RefusalsInARowWaitByTheBackOff) {
-    service.control("fault", {{"path", "/api/v1/live"}, {"status", 403}});
+TEST_F(LiveFeed, IgnoresNewsOfMarketsOutsideTheRun) {
     start(feed::task);
-
-    std::size_t runs = 2;
-    for (const Duration pause : {1s, 2s, 4s}) {
-        ASSERT_TRUE(sleeps(pause));
-        EXPECT_EQ(requests(kConfig).size(), runs++);
-        clock.advance(pause);
-    }
-    ASSERT_TRUE(sleeps(8s));
-    service.control("clear-faults");
-    async::bump_tick(app->settings_tick);
+    ASSERT_TRUE(written_now());
     connected();
+    // Each market's hello is followed by a question for its files and then for its rows.
+    for (const std::string& market : {kAlliance, kHorde}) requests("/api/v1/ah/" + market, 2);
+    service.control("clear-requests");
+
+    const std::string other = "forever.pvp.horde.us";
+    const Json hello = {{"t", "hello"},
+                        {"market", other},
+                        {"seq", 5},
+                        {"changes", {{5, service.origin() + "/cdn/5.json"}}}};
+    service.control("send", {{"market", kHorde}, {"message", hello}});
+    service.control("send", {{"market", kHorde},
+                             {"message", {{"t", "ah"}, {"market", other}, {"seq", 6}, {"at", 1}}}});
+    add_key(3);
+    ASSERT_TRUE(pass(60s));
+    ASSERT_TRUE(written_now());
+    EXPECT_EQ(feed().markets[1].keys, 3u);
+    EXPECT_THAT(requests("/api/v1/*"), testing::IsEmpty()) << "no file list and no table";
+}
+
+TEST_F(LiveFeed, RunsThatTheLiveServiceEndsAtOnceWaitByTheBackOff) {
+    const std::pair<std::string_view, Json> services[] = {
+        {"fault", {{"path", "/api/v1/live"}, {"status", 403}}},
+        {"configure", {{"rolesOnConnect", true}}},
+    };
+    start(feed::task);
+    connected();
+    for (const auto& [control, arguments] : services) {
+        SCOPED_TRACE(control);
+        service.control(control, arguments);
+        service.control("clear-requests");
+        async::bump_tick(app->settings_tick);
+
+        // The first of them may mean that the account changed, and is followed at once.
+        std::size_t runs = 2;
+        for (const Duration pause : {1s, 2s, 4s}) {
+            ASSERT_TRUE(sleeps(pause));
+            EXPECT_EQ(requests(kConfig).size(), runs++);
+            clock.advance(pause);
+        }
+        ASSERT_TRUE(sleeps(8s));
+        service.control("clear-faults");
+        service.control("configure", {{"rolesOnConnect", false}});
+        async::bump_tick(app->settings_tick);
+        connected();
+    }
 }
 
 TEST_F(LiveFeed, ARefusedTokenIsAnAnswerAndIsNotAskedAboutAgain) {

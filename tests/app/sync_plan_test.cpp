@@ -25,6 +25,7 @@ TEST(SyncPlan, TakesTheCheapestWayToTheTarget) {
         {knowing(100, 101, 151, 150), {FromCheckpoint, {"checkpoint", "151"}}},
         {knowing(100, 101, 151, 100), {FetchFiles}},
         {knowing(std::nullopt, 1, 200, 200), {FromCheckpoint, {"checkpoint"}}},
+        {knowing(std::nullopt, 1, 251, 200), {FetchFiles}},
         {knowing(std::nullopt, 202, 203, 200), {FetchFiles}},
         {knowing(std::nullopt, 1, 2, 3), {FetchFiles}},
         {knowing(std::nullopt, UINT64_MAX, UINT64_MAX, 0), {FetchFiles}},
@@ -36,6 +37,21 @@ TEST(SyncPlan, TakesTheCheapestWayToTheTarget) {
         EXPECT_EQ(plan_sync(live, true), plan.kind == FetchFiles ? SyncPlan{UseApi} : plan);
     }
     EXPECT_EQ(plan_sync(knowing(100, 101, 150), false).urls.size(), 50u);
+    EXPECT_EQ(plan_sync(knowing(std::nullopt, 1, 250, 200), false).urls.size(), 51u);
+}
+
+TEST(SyncPlan, KeepsOnlyTheFilesThatACatchUpCanUse) {
+    std::vector<api::ChangeRef> files;
+    for (std::uint64_t seq = 1; seq <= 1000; ++seq) files.push_back({seq, std::to_string(seq)});
+    MarketLive live;
+    live.announce(999, files);
+    ASSERT_THAT(live.changes, testing::SizeIs(50));
+    EXPECT_EQ(live.changes.begin()->first, 950u);
+
+    live.caught_up(990);
+    EXPECT_EQ(live.applied, 990u);
+    EXPECT_EQ(live.changes.begin()->first, 991u);
+    EXPECT_THAT(live.changes, testing::SizeIs(9));
 }
 
 TEST(Cdn, NoAddressLeadsOutOfItsBase) {

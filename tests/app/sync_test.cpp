@@ -7,6 +7,7 @@ namespace qvn::app::feed {
 namespace {
 
 using test::Json;
+using test::kAlliance;
 using test::kHorde;
 
 /// A market that has followed the service up to its first change.
@@ -45,6 +46,7 @@ protected:
         EXPECT_EQ(own_rows(), table["rows"]);
         EXPECT_EQ(market.live.applied, table["seq"].get<std::uint64_t>());
         EXPECT_EQ(requests(table_path).size(), table_requests);
+        EXPECT_THAT(market.live.changes, testing::IsEmpty()) << "nothing is left to fetch";
     }
 
     const std::string table_path = "/api/v1/ah/" + kHorde;
@@ -59,7 +61,6 @@ TEST_F(MarketSync, FillsAGapFromTheFileList) {
     change({{"announce", false}});
     change();
     expect_to_catch_up(0);
-    EXPECT_TRUE(market.live.changes.empty());
 }
 
 TEST_F(MarketSync, CrossesAGapFromACheckpoint) {
@@ -69,15 +70,35 @@ TEST_F(MarketSync, CrossesAGapFromACheckpoint) {
     expect_to_catch_up(0);
 }
 
-TEST_F(MarketSync, AsksTheApiWhenAFileIsMissingBrokenOrElsewhere) {
+TEST_F(MarketSync, AsksTheApiWhenAFileIsMissingBrokenElsewhereOrNotOfTheMarket) {
+    const Json other_market =
+        service.control("change", {{"market", kAlliance}, {"rows", {{7, 7, 7}}}});
+    const std::string other_format = service.origin() + "/cdn/live/v1/v2.json";
+    service.control(
+        "fault",
+        {{"path", "/cdn/live/v1/v2.json"},
+         {"body", {{"v", 2}, {"market", kHorde}, {"seq", 1'000'000}, {"rows", {{1, 7, 7, 7}}}}}});
     std::size_t asked = 0;
     for (const Json& trouble :
          {Json{{"announce", false}, {"listed", false}}, Json{{"corrupt", true}},
-          Json{{"url", "https://elsewhere.example/1.json"}}}) {
+          Json{{"url", "https://elsewhere.example/1.json"}}, Json{{"url", other_market["url"]}},
+          Json{{"url", other_format}}}) {
         change(trouble);
         change();
         expect_to_catch_up(++asked);
     }
+}
+
+TEST_F(MarketSync, TakesNoRowsOfAnotherMarketFromTheApi) {
+    const Json before = own_rows();
+    const std::int64_t since = market.since;
+    service.control("fault",
+                    {{"path", table_path},
+                     {"body", {{"market", kAlliance}, {"rows", {{7, 7, 7, 7}}}, {"now", 9}}}});
+    const auto fetched = runtime.block_on(fetch_table(app->web_client, state, market));
+    EXPECT_EQ(test::error_of(fetched), fmt::format("asked for {}, got {}", kHorde, kAlliance));
+    EXPECT_EQ(own_rows(), before);
+    EXPECT_EQ(market.since, since);
 }
 
 TEST_F(MarketSync, ChangesThatNeverCameAreNotTakenAsApplied) {

@@ -26,12 +26,16 @@ void set_server(App& app, const api::ServiceBase& base, bool paired) {
     });
 }
 
-void set_server_error_config(App& app, const api::ApiError& error) {
-    set_server_error(app, fmt::format("GET /api/v1/config: {}", error));
+std::string set_server_error_config(App& app, const api::ApiError& error) {
+    std::string text = fmt::format("GET /api/v1/config: {}", error);
+    set_server_error(app, text);
+    return text;
 }
 
-void set_server_error_me(App& app, const api::ApiError& error) {
-    set_server_error(app, fmt::format("GET /api/v1/me: {}", error));
+std::string set_server_error_me(App& app, const api::ApiError& error) {
+    std::string text = fmt::format("GET /api/v1/me: {}", error);
+    set_server_error(app, text);
+    return text;
 }
 
 void clear_server_error(App& app) {

@@ -14,8 +14,10 @@ namespace qvn::app {
 
 /// Names the service in use and clears its error. A new origin starts the feed's status afresh.
 void set_server(App& app, const api::ServiceBase& base, bool paired);
-void set_server_error_config(App& app, const api::ApiError& error);
-void set_server_error_me(App& app, const api::ApiError& error);
+/// Returns the text that it stored.
+std::string set_server_error_config(App& app, const api::ApiError& error);
+/// Returns the text that it stored.
+std::string set_server_error_me(App& app, const api::ApiError& error);
 void clear_server_error(App& app);
 void apply_server_config(App& app, std::string_view env, const std::optional<api::Me>& me,
                          bool live, const std::optional<std::string>& cdn);

@@ -111,9 +111,10 @@ describe('a failing service', { concurrency: true }, () => {
     const { queue, feed } = await companion.status();
     assert.deepEqual([queue.books, queue.last_book_sent], [1, undefined]);
     assert.equal(feed.live_connected, false);
-    // A request is given up after two minutes.
+    // A request is given up after two minutes, and the feed says so at once.
     if (LONG) {
-      await companion.waitFor(({ queue, server }) => queue.last_error && server.error, BOOK_RETRY);
+      const failed = ({ queue, server, feed }) => queue.last_error && server.error && feed.error;
+      await companion.waitFor(failed, BOOK_RETRY);
     }
 
     await service.control('clear-faults');

@@ -8,28 +8,30 @@ namespace {
 
 constexpr Millis kLeastPause = 1s;
 
-/// A refusal that ends a run of this length has nothing to do with the one before.
+/// When the service ends a run of this length, that has nothing to do with the run before.
 constexpr auto kSettledRun = 60s;
 
 Task<> follow(std::shared_ptr<App> app) {
     auto settings = app->settings_tick.subscribe();
     backoff::Backoff backoff(kLeastPause, app->random);
-    bool refused_before = false;
+    bool cut_short_before = false;
 
     for (;;) {
         settings.mark_seen();
         const Instant started = app->clock.now();
-        const bool refused = co_await Run(app).follow(settings) == Run::End::refused;
+        const bool by_service = co_await Run(app).follow(settings) == Run::End::by_service;
+        const bool cut_short = by_service && app->clock.now() - started < kSettledRun;
 
-        // The first refusal may just mean that the account has changed, so the next run asks at
-        // once. But each run downloads every snapshot, so further ones have to wait.
-        const bool again = refused && refused_before && app->clock.now() - started < kSettledRun;
-        refused_before = refused;
+        // New roles or a refusal may just mean that the account has changed, so the next run asks
+        // at once. But each run downloads every snapshot, and a service may send roles on every
+        // connection, so further ones have to wait.
+        const bool again = cut_short && cut_short_before;
+        cut_short_before = cut_short;
         if (!again) {
             backoff.reset();
         } else if (co_await async::wait_unless(settings.changed(),
                                                app->clock.after(backoff.next(app->clock.now())))) {
-            refused_before = false;
+            cut_short_before = false;
         }
     }
 }

@@ -81,7 +81,7 @@ Task<Run::Introduction> Run::introduce() {
         introduction.env = config->env;
         introduction.cdn = source::cdn_base(config->cdn_base);
     } else {
-        set_server_error_config(*app_, config.error());
+        show_as_feed_error(set_server_error_config(*app_, config.error()));
     }
 
     auto me = co_await client.me(state_.base, state_.token);
@@ -89,12 +89,16 @@ Task<Run::Introduction> Run::introduce() {
         set_token_refused(*app_);
         me = co_await client.me(state_.base, std::nullopt);
     } else if (!me) {
-        set_server_error_me(*app_, me.error());
+        show_as_feed_error(set_server_error_me(*app_, me.error()));
     }
     introduction.complete = config && me;
     ask_again_ = app_->clock.now_ms() + kRefreshRetryPause.count();
     if (me) introduction.me = *std::move(me);
     co_return introduction;
+}
+
+void Run::show_as_feed_error(std::string error) {
+    if (!refreshed_) set_feed_error(*app_, std::move(error));
 }
 
 void Run::adopt(const Introduction& introduction) {
@@ -127,6 +131,7 @@ Task<> Run::refresh() {
     // A snapshot's history was a small block for each key.
     os::trim_heap();
 
+    refreshed_ = true;
     const std::int64_t now = app_->clock.now_ms();
     if (state_.refresh_error) {
         next_refresh_ = now + kRefreshRetryPause.count();
@@ -161,8 +166,10 @@ Task<> Run::refresh_market(Market& market, std::optional<std::int64_t> book_time
 }
 
 Task<std::optional<Run::End>> Run::handle(live::LiveEvent event) {
-    if (std::holds_alternative<live::Roles>(event)) co_return End::restart;
-    if (std::holds_alternative<live::Refused>(event)) co_return End::refused;
+    if (std::holds_alternative<live::Roles>(event) ||
+        std::holds_alternative<live::Refused>(event)) {
+        co_return End::by_service;
+    }
 
     if (auto* const hello = std::get_if<live::Hello>(&event)) {
         co_await announce(hello->market,

@@ -20,7 +20,8 @@ class Run {
 public:
     enum class End {
         restart,  ///< The settings or the account changed.
-        refused,  ///< The live websocket would not have the token.
+        /// The live websocket said that the account's roles changed, or would not have the token.
+        by_service,
     };
 
     explicit Run(std::shared_ptr<App> app);
@@ -39,6 +40,9 @@ private:
 
     Task<Introduction> introduce();
     void adopt(const Introduction& introduction);
+    /// Shows a failed question as the feed's error too, until the first refresh has ended: against
+    /// a service that does not answer, that refresh is several of the client's time-outs away.
+    void show_as_feed_error(std::string error);
 
     Task<> refresh();
     Task<> refresh_market(Market& market, std::optional<std::int64_t> book_time);
@@ -52,6 +56,7 @@ private:
     async::Channel<live::LiveEvent> events_;
     async::WatchSender<bool> stop_live_;
     bool introduced_ = false;
+    bool refreshed_ = false;
     std::int64_t ask_again_ = 0;     ///< When to repeat an incomplete introduction, in Unix ms.
     std::int64_t next_refresh_ = 0;  ///< Unix ms.
 };

@@ -13,17 +13,27 @@
 
 namespace qvn::app::feed {
 
+/// The most change files that one catch-up fetches, after the last change applied or after a
+/// checkpoint. It holds them all until the last has come, and further behind, the API's rows are
+/// the shorter way.
+inline constexpr std::uint64_t kMostChanges = 50;
+
 /// How far a market's numbered changes have been announced, and how far they have been followed.
 struct MarketLive {
     /// The table holds every change up to this one; none when that is not known.
     std::optional<std::uint64_t> applied;
     std::uint64_t target = 0;  ///< The highest number announced.
     std::optional<api::Checkpoint> checkpoint;
-    std::map<std::uint64_t, std::string> changes;  ///< The addresses of the change files.
+    /// The addresses of the change files that a catch-up to the target could use: no more than
+    /// `kMostChanges`, and none at or below `applied`.
+    std::map<std::uint64_t, std::string> changes;
 
     /// Takes in what a live message or the file list says. Nothing ever moves backwards.
     void announce(std::uint64_t seq, std::span<const api::ChangeRef> files,
                   const std::optional<api::Checkpoint>& newest_checkpoint = std::nullopt);
+
+    /// The table now holds every change up to `seq`.
+    void caught_up(std::uint64_t seq);
 };
 
 struct Market {

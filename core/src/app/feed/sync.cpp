@@ -8,8 +8,6 @@ namespace {
 
 constexpr Logger kLog{"qvn::app::feed"};
 
-/// Further behind than this, a checkpoint or the API is the shorter way.
-constexpr std::uint64_t kMostChanges = 50;
 constexpr int kMostPasses = 3;
 
 /// The files of every change after `from` up to the target; none when there is a gap.
@@ -44,15 +42,13 @@ Task<api::ApiResult<void>> apply_files(const api::ServiceClient& client, FeedSta
         if (prices::apply_rows(*market.table, change.rows, change.at)) state.dirty = true;
     }
 
-    MarketLive& live = market.live;
-    live.applied = changes.back().seq;
-    live.changes.erase(live.changes.begin(), live.changes.upper_bound(*live.applied));
+    market.live.caught_up(changes.back().seq);
     co_return api::ApiResult<void>{};
 }
 
 Task<> catch_up_from_api(const api::ServiceClient& client, FeedState& state, Market& market) {
     const auto seq = co_await fetch_table(client, state, market);
-    if (seq) market.live.applied = seq->value_or(market.live.target);
+    if (seq) market.live.caught_up(seq->value_or(market.live.target));
 }
 
 }  // namespace
@@ -65,7 +61,8 @@ SyncPlan plan_sync(const MarketLive& live, bool files_fetched) {
     if (applied && target - *applied <= kMostChanges) {
         if (auto urls = changes_after(live, *applied)) return {Changes, *std::move(urls)};
     }
-    if (checkpoint && checkpoint->seq <= target && (!applied || *applied < checkpoint->seq)) {
+    if (checkpoint && checkpoint->seq <= target && target - checkpoint->seq <= kMostChanges &&
+        (!applied || *applied < checkpoint->seq)) {
         if (auto urls = changes_after(live, checkpoint->seq)) {
             urls->insert(urls->begin(), checkpoint->url);
             return {FromCheckpoint, *std::move(urls)};
