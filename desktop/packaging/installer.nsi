@@ -190,6 +190,10 @@ Section Uninstall
     DeleteRegValue HKCU "${WINDOWS_KEY}\Explorer\StartupApproved\Run" "${NAME}"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     Delete "${SHORTCUT}"
+    ; So that a new install is a first run, which starts the program at login again. The settings
+    ; and the upload queue beside it stay.
+    Delete "$APPDATA\${NAME}\desktop.json"
+    Delete "$APPDATA\${NAME}\desktop.json.tmp"
     ; The window's cache.
     RMDir /r "$LOCALAPPDATA\${IDENTIFIER}"
     ; By name: the user may have chosen a folder that holds other things too.
