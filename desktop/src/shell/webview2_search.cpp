@@ -30,40 +30,39 @@ Path library_in(const Path& version_folder) {
     return version_folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll";
 }
 
-void add_versions(Search& search, const Path& folder, const std::vector<Path>& names) {
+using Places = std::vector<qvn::Result<Path>>;
+
+void add_versions(Places& places, const Path& folder, const std::vector<Path>& names) {
     std::vector<std::pair<Version, Path>> versions;
     for (const Path& name : names) {
         if (auto version = version_of(name)) versions.emplace_back(std::move(*version), name);
     }
-    if (versions.empty()) {
-        search.misses.push_back(fmt::format("{} holds no version of the runtime", folder));
-    }
+    if (versions.empty()) places.push_back(qvn::fail("{} holds no version of the runtime", folder));
     std::ranges::sort(versions, std::ranges::greater(), &std::pair<Version, Path>::first);
-    for (const auto& [version, name] : versions)
-        search.libraries.push_back(library_in(folder / name));
+    for (const auto& [version, name] : versions) places.push_back(library_in(folder / name));
 }
 
 }  // namespace
 
-Search plan_search(const Installs& installs) {
-    Search search;
+Places plan_search(const Installs& installs) {
+    Places places;
     for (const auto& registered : installs.registered) {
         if (!registered) {
-            search.misses.push_back(registered.error().message);
+            places.push_back(registered);
         } else if (!registered->is_absolute()) {
-            search.misses.push_back(fmt::format("{}: not an absolute path", *registered));
+            places.push_back(qvn::fail("{}: not an absolute path", *registered));
         } else {
-            search.libraries.push_back(library_in(*registered));
+            places.push_back(library_in(*registered));
         }
     }
     for (const auto& [folder, names] : installs.standard) {
         if (names) {
-            add_versions(search, folder, *names);
+            add_versions(places, folder, *names);
         } else {
-            search.misses.push_back(fmt::format("{}: {}", folder, names.error()));
+            places.push_back(std::unexpected(names.error().context("{}", folder)));
         }
     }
-    return search;
+    return places;
 }
 
 }  // namespace quillvane::shell::webview2

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,15 +18,9 @@ struct Installs {
     std::vector<std::pair<qvn::Path, qvn::Result<std::vector<qvn::Path>>>> standard;
 };
 
-struct Search {
-    /// The runtime's libraries, in the order of trying.
-    std::vector<qvn::Path> libraries;
-    /// Why the other places offered none, one text each.
-    std::vector<std::string> misses;
-};
-
+/// The places to look, in turn: each the runtime's library to try, or why that place has none.
 /// The folders that the registry names come first, then the version folders of each standard
 /// folder, the highest version first. A relative folder could lead anywhere, and is never tried.
-Search plan_search(const Installs& installs);
+std::vector<qvn::Result<qvn::Path>> plan_search(const Installs& installs);
 
 }  // namespace quillvane::shell::webview2

@@ -20,8 +20,8 @@ constexpr Logger kLog{"quillvane::pages"};
 
 constexpr auto kRuntimeKey =
     LR"(SOFTWARE\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5})";
-/// Under the machine's and the user's own program folders. The runtime's installer may write no
-/// registry value, or one that a clean-up tool has removed since.
+/// Where the runtime's installer puts it, under the machine's or the user's own programs folder,
+/// whether or not the registry names it.
 constexpr auto kApplicationFolder = LR"(Microsoft\EdgeWebView\Application)";
 
 /// The library stays loaded for good: the runtime's threads outlive every view.
@@ -54,25 +54,25 @@ Installs installs() {
     return found;
 }
 
+/// The export is undocumented: it is what Microsoft's loader calls.
 using CreateInternal = HRESULT(bool, int runtime_kind, PCWSTR user_data_folder, IUnknown* options,
                                EnvironmentCompleted*);
 
 /// Each window looks anew, since the runtime may have been installed or updated meanwhile.
 Result<CreateInternal*> load_installed_runtime() {
-    auto [libraries, misses] = plan_search(installs());
-    for (const Path& library : libraries) {
-        if (!fs::is_file(library)) {
-            misses.push_back(fmt::format("{}: no such file", library));
-            continue;
-        }
-        // The export is undocumented: it is what Microsoft's loader calls.
-        auto create =
-            load_export<CreateInternal>(library, "CreateWebViewEnvironmentWithOptionsInternal");
-        if (create) {
-            kLog.info("loaded the WebView2 runtime from {}", library);
+    std::vector<std::string> misses;
+    for (const auto& library : plan_search(installs())) {
+        if (!library) {
+            misses.push_back(library.error().message);
+        } else if (!fs::is_file(*library)) {
+            misses.push_back(fmt::format("{}: no such file", *library));
+        } else if (auto create = load_export<CreateInternal>(
+                       *library, "CreateWebViewEnvironmentWithOptionsInternal")) {
+            kLog.info("loaded the WebView2 runtime from {}", *library);
             return create;
+        } else {
+            misses.push_back(create.error().message);
         }
-        misses.push_back(create.error().message);
     }
     return fail("the Microsoft Edge WebView2 runtime is not installed: {}",
                 fmt::join(misses, "; "));

@@ -178,9 +178,9 @@ TEST_F(Window, TheLogSaysWhyItDidNotOpen) {
         HasSubstr(fmt::format(
             "couldn't open the window: the Microsoft Edge WebView2 runtime is not "
             "installed: the value EBWebView of HKEY_LOCAL_MACHINE: {0}; "
-            "the value EBWebView of HKEY_CURRENT_USER: {0}; {1}: {2}; loading {3}: {4}\n",
-            because(ERROR_FILE_NOT_FOUND), user_programs / kApplicationFolder,
-            because(ERROR_PATH_NOT_FOUND), unusable / kLibrary, because(ERROR_BAD_EXE_FORMAT))));
+            "the value EBWebView of HKEY_CURRENT_USER: {0}; loading {1}: {2}; {3}: {4}\n",
+            because(ERROR_FILE_NOT_FOUND), unusable / kLibrary, because(ERROR_BAD_EXE_FORMAT),
+            user_programs / kApplicationFolder, because(ERROR_PATH_NOT_FOUND))));
 }
 
 }  // namespace
