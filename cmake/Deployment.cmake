@@ -1,5 +1,6 @@
 # The values that a deployment sets, each written once. They reach the program through
-# base/deployment.h, and the page and the addon through their @QVN_...@ placeholders.
+# base/deployment.h, its resources and the installer through their @QVN_...@ placeholders and
+# definitions, and the page and the addon through their placeholders.
 # Change a default here, or override it for one build folder with -DNAME=value.
 
 macro(qvn_default name value)
@@ -9,6 +10,8 @@ macro(qvn_default name value)
 endmacro()
 
 qvn_default(QVN_VERSION "0.1.10")
+# Names the program to Windows: its single instance, its notices and its shortcut.
+qvn_default(QVN_IDENTIFIER "quillvane.app")
 qvn_default(QVN_SERVICE_ORIGIN "https://live.qvn.example")
 qvn_default(QVN_DEV_ORIGIN "https://dev.qvn.example")
 # The second line of a minisign public key file. This key's secret half was thrown away.

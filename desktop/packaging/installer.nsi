@@ -6,7 +6,8 @@
 ;   /START     starts the program even with /S
 ;   /D=FOLDER  installs there; it comes last and takes no quotes
 ;
-; The build defines VERSION, PROGRAM (the executable) and OUTPUT.
+; The build defines VERSION, IDENTIFIER (the program's, as Windows knows it), PROGRAM (the
+; executable) and OUTPUT.
 
 Target amd64-unicode
 ManifestDPIAware true
@@ -22,7 +23,6 @@ AutoCloseWindow true
 !include Win\Propkey.nsh
 
 !define NAME "quillvane"
-!define IDENTIFIER "quillvane.app"
 !define EXE "$INSTDIR\${NAME}.exe"
 !define SHORTCUT "$SMPROGRAMS\${NAME}.lnk"
 !define WINDOWS_KEY "Software\Microsoft\Windows\CurrentVersion"
@@ -190,6 +190,10 @@ Section Uninstall
     DeleteRegValue HKCU "${WINDOWS_KEY}\Explorer\StartupApproved\Run" "${NAME}"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     Delete "${SHORTCUT}"
+    ; So that a new install is a first run, which starts the program at login again. The settings
+    ; and the upload queue beside it stay.
+    Delete "$APPDATA\${NAME}\desktop.json"
+    Delete "$APPDATA\${NAME}\desktop.json.tmp"
     ; The window's cache.
     RMDir /r "$LOCALAPPDATA\${IDENTIFIER}"
     ; By name: the user may have chosen a folder that holds other things too.

@@ -81,7 +81,7 @@ Result<app::runtime::Core> start_core(async::Runtime& runtime) {
     std::ignore = net::install_tls_provider();
 
     const Path dir = config_dir();
-    const shell::Settings settings{.identifier = std::string(manifest::kIdentifier),
+    const shell::Settings settings{.identifier = std::string(deployment::kIdentifier),
                                    .name = std::string(manifest::kProductName),
                                    .login_argument = std::string(kAutostartArgument),
                                    .folder = dir};

@@ -80,6 +80,9 @@ Task<Result<void>> try_install(Desktop& desktop) {
 
 Task<> run(Desktop& desktop) {
     co_await async::wait(desktop.clock.after(kFirstCheckDelay));
+    // By now the installer that started this program, if one did, has ended.
+    std::ignore =
+        co_await desktop.runtime.blocking([&desktop] { desktop.updater.remove_old_downloads(); });
     for (;;) {
         if (const auto offered = co_await check(desktop); !offered) {
             kLog.info("update check failed: {}", offered.error());

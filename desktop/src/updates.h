@@ -26,6 +26,7 @@ struct UpdateState {
 };
 
 /// Checks soon after the start and then every six hours, for ever. Failures are only logged.
+/// Before the first check, removes what earlier installs left.
 qvn::Task<> run(Desktop& desktop);
 
 /// Gives the version on offer, if any, puts it in the tray, and announces it once.

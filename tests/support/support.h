@@ -84,5 +84,8 @@ private:
 /// The platform's side of `ScopedEnv`.
 void set_env(const char* name, const std::optional<std::string>& value);
 
+/// Makes a symbolic link to a file or a folder, or ends the test.
+void make_link(const Path& target, const Path& link);
+
 }  // namespace test
 }  // namespace qvn

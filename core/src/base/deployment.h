@@ -7,6 +7,7 @@
 namespace qvn::deployment {
 
 extern constinit const std::string_view kVersion;
+extern constinit const std::string_view kIdentifier;
 extern constinit const std::string_view kServiceOrigin;
 extern constinit const std::string_view kUpdatePublicKey;
 

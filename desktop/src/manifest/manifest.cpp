@@ -26,7 +26,7 @@ ManifestSettings project_settings() {
         .product_name = std::string(kProductName),
         .executable_name = std::string(kProductName),
         .version = std::string(deployment::kVersion),
-        .identifier = std::string(kIdentifier),
+        .identifier = std::string(deployment::kIdentifier),
         .frontend_folder = "dist",
         .bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                          "icons/icon.ico"},

@@ -19,7 +19,6 @@
 namespace quillvane::manifest {
 
 inline constexpr std::string_view kProductName = "quillvane";
-inline constexpr std::string_view kIdentifier = "quillvane.app";
 
 /// The project's settings. Its paths are relative to desktop/packaging, and none is read at run
 /// time.

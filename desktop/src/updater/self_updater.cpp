@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/fs.h"
+#include "base/log.h"
 #include "updater/announcement.h"
 #include "updater/minisign.h"
 #include "updater/versions.h"
@@ -14,6 +15,11 @@ namespace fs = qvn::fs;
 namespace net = qvn::net;
 using qvn::Result;
 using qvn::Task;
+
+constexpr qvn::Logger kLog{"quillvane::updater"};
+
+/// Of the private folder that each install writes its installer to.
+constexpr std::string_view kDownloadPrefix = "quillvane-update-";
 
 Result<void> require_https(const net::Url& url) {
     if (url.scheme() == "https") return {};
@@ -74,11 +80,24 @@ Result<void> SelfUpdater::verify(const Update& update, std::string_view package)
 
 Result<void> SelfUpdater::install(const Package& package) {
     // In a shared folder, someone else could swap the file or plant a DLL beside it.
-    const auto folder = TRY(qvn::context(fs::create_private_folder("quillvane-update-"),
+    const auto folder = TRY(qvn::context(fs::create_private_folder(kDownloadPrefix),
                                          "creating a folder for the installer"));
     auto started = write_and_start(folder / "quillvane-setup.exe", package);
     if (!started) std::ignore = fs::remove_tree(folder);
     return started;
+}
+
+void SelfUpdater::remove_old_downloads() {
+    const qvn::Path temporary = fs::temporary_folder();
+    for (const qvn::Path& name : fs::list(temporary).value_or(std::vector<qvn::Path>())) {
+        const qvn::Path folder = temporary / name;
+        if (!qvn::path_text(name).starts_with(kDownloadPrefix)) continue;
+        // A link of that name, or a file, is someone else's.
+        if (fs::kind(folder) != fs::Kind::folder) continue;
+        if (const auto removed = fs::remove_tree(folder); !removed) {
+            kLog.info("couldn't remove {}: {}", folder, removed.error());
+        }
+    }
 }
 
 Result<void> SelfUpdater::write_and_start(const qvn::Path& installer,

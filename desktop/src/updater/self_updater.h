@@ -23,6 +23,7 @@ public:
     qvn::Task<qvn::Result<std::optional<Update>>> check(CheckOptions options) override;
     qvn::Task<qvn::Result<Package>> download(Update update, qvn::Duration timeout) override;
     qvn::Result<void> install(const Package& package) override;
+    void remove_old_downloads() override;
 
 private:
     qvn::Task<qvn::Result<std::optional<Update>>> ask(qvn::net::Url endpoint,

@@ -49,6 +49,10 @@ public:
     /// After a success the caller must end the process, with exit code 0: the installer waits for
     /// that, replaces the program and starts it again.
     virtual qvn::Result<void> install(const Package& package) = 0;
+
+    /// Removes the folders that earlier installs left, and nothing else. An installer cannot
+    /// remove its own folder, since it runs from there. Blocks meanwhile; failures are logged.
+    virtual void remove_old_downloads() = 0;
 };
 
 /// The updater of this program, over the real network and the real system. Fails when the

@@ -7,7 +7,7 @@ TEST(Files, RemovingATreeNeverFollowsALink) {
     const test::TempFolder folder;
     folder.write("outside/precious", "kept");
     folder.write("tree/file", "x");
-    std::filesystem::create_directory_symlink(folder / "outside", folder / "tree/link");
+    test::make_link(folder / "outside", folder / "tree/link");
     EXPECT_EQ(fs::kind(folder / "tree/link"), fs::Kind::link);
     EXPECT_TRUE(fs::is_folder(folder / "tree/link"));
 

@@ -1,5 +1,6 @@
 #include "manifest/manifest.h"
 
+#include "base/deployment.h"
 #include "support/support.h"
 
 namespace quillvane::manifest {
@@ -15,6 +16,51 @@ protected:
     const AppManifest manifest = context(FrontendAssets::embedded());
     const PermissionManifests& tables = manifest.access_control.permission_manifests;
 };
+
+TEST_F(Manifest, CarriesTheApplicationsIdentity) {
+    const ManifestSettings& settings = manifest.settings;
+    const PackageIdentity& package = manifest.package;
+    const std::vector<std::pair<std::string_view, std::string>> identity = {
+        {"product name", settings.product_name.value()},
+        {"executable name", settings.executable_name.value()},
+        {"identifier", settings.identifier},
+        {"front-end folder", qvn::path_text(settings.frontend_folder.value())},
+        {"package name", package.name},
+        {"authors", package.authors},
+        {"description", package.description},
+        {"package's own name", package.package_name},
+    };
+    EXPECT_THAT(identity,
+                ElementsAre(Pair("product name", "quillvane"), Pair("executable name", "quillvane"),
+                            Pair("identifier", "quillvane.app"), Pair("front-end folder", "dist"),
+                            Pair("package name", "quillvane"), Pair("authors", ""),
+                            Pair("description",
+                                 "The quillvane desktop app: tray, window, autostart and signed "
+                                 "self-updates around the companion"),
+                            Pair("package's own name", "quillvane-desktop")));
+    EXPECT_EQ(settings.version, qvn::deployment::kVersion);
+    EXPECT_EQ(package.version.text(), qvn::deployment::kVersion);
+    std::vector<std::string> icons;
+    for (const auto& icon : settings.bundle_icons) icons.push_back(qvn::path_text(icon));
+    EXPECT_THAT(icons, ElementsAre("icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                   "icons/icon.ico"));
+    EXPECT_TRUE(settings.windows.empty());
+    EXPECT_EQ(settings.tray, std::nullopt);
+    EXPECT_EQ(settings.content_security_policy, std::nullopt);
+}
+
+TEST_F(Manifest, TheUpdaterAsksTheProductionServiceForSignedVersionsAndInstallsPassively) {
+    ASSERT_EQ(manifest.settings.plugin_settings.size(), 1U);
+    nlohmann::json updater = manifest.settings.plugin_settings.at("updater");
+    const auto key = updater.at("pubkey").get<std::string>();
+    EXPECT_EQ(key.size(), 152U);
+    updater["pubkey"] = "KEY";
+    EXPECT_EQ(updater.dump(),
+              fmt::format(R"({{"endpoints":["{}/api/v1/update/latest.json"],"pubkey":"KEY",)"
+                          R"("requireSignedVersion":true,"windows":{{"installMode":"passive"}}}})",
+                          qvn::deployment::kServiceOrigin));
+    EXPECT_EQ(update_address().size(), qvn::deployment::kServiceOrigin.size() + 26);
+}
 
 TEST_F(Manifest, ExpandsThePlaceholderPageAndHasNoOtherAsset) {
     const auto page = must(qvn::fs::read_file("desktop/packaging/dist/index.html"));
@@ -60,6 +106,9 @@ TEST_F(Manifest, EachModuleHasItsPermissionsAndItsDefaultSet) {
                                              : table.permissions.contains(member);
             EXPECT_TRUE(known && !member.starts_with("deny-")) << key << ": " << member;
         }
+        EXPECT_EQ(table.default_set->id, "default");
+        EXPECT_EQ(table.default_set->description, "");
+        for (const auto& [id, permission] : table.permissions) EXPECT_EQ(permission.id, id);
     }
     EXPECT_THAT(
         rows, ElementsAre("autostart 6 3", "core 0 9", "core:app 30 8", "core:event 8 4",

@@ -134,6 +134,8 @@ public:
 
     qvn::Result<void> install(const updater::Package& given) override { return on_install(given); }
 
+    void remove_old_downloads() override { ++old_downloads_removals; }
+
     qvn::Result<std::optional<updater::Update>> offered;
     qvn::Result<updater::Package> package = updater::Package{"installer"};
     qvn::async::WatchSender<bool> downloads_end{true};
@@ -143,6 +145,7 @@ public:
     qvn::Duration download_timeout{};
     std::atomic<int> checks = 0;
     std::atomic<int> downloads = 0;
+    std::atomic<int> old_downloads_removals = 0;
 };
 
 }  // namespace quillvane::test

@@ -40,8 +40,10 @@ protected:
 TEST_F(Updates, TheBackgroundCheckKeepsItsScheduleAndItsFailuresToItself) {
     updater.offered = fail("no network");
     ASSERT_TRUE(sleeps_for(30s));
+    EXPECT_EQ(updater.old_downloads_removals, 0);
     clock.advance(30s);
     ASSERT_TRUE(sleeps_for(6h));
+    EXPECT_EQ(updater.old_downloads_removals, 1);
     EXPECT_TRUE(log.contains(" INFO quillvane::updates: update check failed: no network\n"));
     EXPECT_EQ(updater.last_check.timeout, 20s);
     EXPECT_EQ(updater.last_check.endpoints->at(0).text(),

@@ -69,5 +69,32 @@ TEST_F(Updates, EachInstallerStartsAloneInAFreshFolderThatAFailureRemoves) {
     must(fs::remove_tree(folders[0]));
 }
 
+TEST_F(Updates, TheNextStartRemovesTheFoldersOfEarlierInstallsAndNothingElse) {
+    const qvn::test::TempFolder temporary;
+    const qvn::test::TempFolder outside;
+    const std::string temporary_text = qvn::path_text(temporary.path());
+    const qvn::test::ScopedEnv posix_temporary("TMPDIR", temporary_text);
+    const qvn::test::ScopedEnv windows_temporary("TMP", temporary_text);
+    platform.start_installer = [](const qvn::Path&, InstallMode) -> qvn::Result<void> {
+        return {};
+    };
+    must(updater().install({"MZ"}));
+    must(updater().install({"MZ"}));
+    ASSERT_EQ(must(fs::list(temporary.path())).size(), 2U);
+    // Someone else's, though their names look alike.
+    outside.write("precious", "kept");
+    qvn::test::make_link(outside.path(), temporary / "quillvane-update-link");
+    temporary.write("quillvane-update-file", "kept");
+    temporary.write("quillvane-updates/file", "kept");
+    temporary.write("other/file", "kept");
+
+    updater().remove_old_downloads();
+
+    EXPECT_THAT(must(fs::list(temporary.path())),
+                testing::ElementsAre("other", "quillvane-update-file", "quillvane-update-link",
+                                     "quillvane-updates"));
+    EXPECT_EQ(outside.read("precious"), "kept");
+}
+
 }  // namespace
 }  // namespace quillvane::updater

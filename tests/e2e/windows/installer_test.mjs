@@ -1,7 +1,7 @@
 // The life of the program on a player's machine, under Wine: install, run, update, uninstall.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { until } from '../../../sandbox/lib/wait.mjs';
@@ -23,6 +23,10 @@ const UNINSTALL_KEY = String.raw`Uninstall\quillvane`;
 
 const roaming = await wine.linuxPath(await wine.expand('%APPDATA%'));
 const settings = join(roaming, 'quillvane');
+const prefsFile = join(settings, 'desktop.json');
+const local = await wine.linuxPath(await wine.expand('%LOCALAPPDATA%'));
+const windowData = join(local, 'quillvane.app');
+const temporary = await wine.linuxPath(await wine.expand('%TEMP%'));
 const shortcut = join(roaming, 'Microsoft/Windows/Start Menu/Programs/quillvane.lnk');
 const logFile = join(settings, 'desktop.log');
 
@@ -31,6 +35,8 @@ const timesLogged = (text) => log().split(text).length - 1;
 const waitFor = (what, probe) => until(what, probe, { explain: log });
 
 const pageAddress = () => log().match(/app on (http\S+) /)?.[1];
+const updateFolders = () =>
+  readdirSync(temporary).filter((name) => name.startsWith('quillvane-update-'));
 
 /** The version of the program that is running; undefined when none answers. */
 async function runningVersion() {
@@ -48,7 +54,8 @@ async function removeEveryTrace() {
   await wine.deleteRegistryKey('Run');
   await wine.deleteRegistryKey(UNINSTALL_KEY);
   const folders = await Promise.all([DEFAULT_FOLDER, CHOSEN_FOLDER].map(wine.linuxPath));
-  for (const path of [settings, shortcut, ...folders]) {
+  const leftovers = updateFolders().map((name) => join(temporary, name));
+  for (const path of [settings, shortcut, windowData, ...folders, ...leftovers]) {
     rmSync(path, { recursive: true, force: true, maxRetries: 5 });
   }
 }
@@ -103,9 +110,10 @@ test('the program installs, runs once in the tray, quits and uninstalls', async 
   await waitForVersion(VERSION);
   assert.match(await (await fetch(pageAddress())).text(), /<title>quillvane<\/title>/);
   await waitFor('an icon in the tray', tray.showsIcon);
-  const prefs = JSON.parse(readFileSync(join(settings, 'desktop.json')));
-  assert.deepEqual(prefs, { firstRunDone: true, reopen: false });
-  assert.equal(await wine.registryValue('Run', 'quillvane'), `"${program}" --autostart`);
+  const startsAtLogin = async () =>
+    (await wine.registryValue('Run', 'quillvane')) === `"${program}" --autostart`;
+  assert.deepEqual(JSON.parse(readFileSync(prefsFile)), { firstRunDone: true, reopen: false });
+  assert.ok(await startsAtLogin());
 
   // Wine has no WebView2 runtime, so the log tells of each attempt to show the window.
   const windowAttempts = () => timesLogged("couldn't open the window: ");
@@ -122,13 +130,27 @@ test('the program installs, runs once in the tray, quits and uninstalls', async 
   assert.doesNotMatch(log(), /ERROR/);
 
   // The uninstaller hands over to a copy of itself, which removes the folder last.
+  mkdirSync(join(settings, 'uploads'), { recursive: true });
+  writeFileSync(join(settings, 'uploads/books.json'), '{}');
+  mkdirSync(join(windowData, 'EBWebView'), { recursive: true });
   const folder = await wine.linuxPath(DEFAULT_FOLDER);
   assert.equal(await wine.start(`${DEFAULT_FOLDER}\\uninstall.exe`, '/S').exitCode(), 0);
   await waitFor('the folder to go', () => !existsSync(folder));
   assert.equal(await wine.registryValue('Run', 'quillvane'), undefined);
   assert.equal(await wine.registryValue(UNINSTALL_KEY, 'DisplayVersion'), undefined);
   assert.ok(!existsSync(shortcut));
+  assert.ok(!existsSync(windowData));
+  assert.ok(!existsSync(prefsFile));
   assert.ok(existsSync(join(settings, 'config.toml')));
+  assert.ok(existsSync(join(settings, 'uploads/books.json')));
+
+  // Installed again, it is a first run again, and starts at login again.
+  assert.equal(await wine.start(INSTALLER, '/S').exitCode(), 0);
+  const again = wine.start(program);
+  await waitFor('the start at login to be back', startsAtLogin);
+  await waitFor('an icon in the tray', tray.showsIcon);
+  await tray.pick(tray.Item.quit);
+  assert.equal(await again.exitCode(), 0);
 });
 
 test('a passive installer waits for the program to quit, and then starts it again', async (t) => {
@@ -172,7 +194,10 @@ test('an old release refuses a tampered update, and becomes the signed one', asy
   await site.publish(INSTALLER, VERSION);
   await installUpdate(site);
   assert.equal(await running.exitCode(), 0);
+  assert.equal(updateFolders().length, 1);
   await waitForVersion(VERSION);
+  // Once the installer has ended, the new version removes the folder that it ran from.
+  await waitFor("the update's folder to go", () => updateFolders().length === 0);
   assert.ok(readFileSync(await wine.linuxPath(program)).equals(readFileSync(PROGRAM)));
   assert.equal(await wine.registryValue(UNINSTALL_KEY, 'DisplayVersion'), VERSION);
 });
