@@ -145,6 +145,18 @@ TEST_F(UploadQueue, HoldsAHundredBatchesAndTellsOfOtherHosts) {
     EXPECT_EQ(queue.pop_names("Zoë.example")->build, "1");
 }
 
+TEST_F(UploadQueue, AHostOfDotsKeepsItsBooksInAFolderOfItsOwn) {
+    const std::vector<std::string> hosts = {".", "..", "...", "Example.COM:443"};
+    for (const std::string& host : hosts) queue.push_book(host, small_book(kHorde, kNow));
+    queue.save();
+
+    EXPECT_THAT(must(fs::list(folder.path())), ElementsAre("uploads"));
+    EXPECT_THAT(must(fs::list(folder / "uploads")),
+                ElementsAre("%2E", "%2E%2E", "%2E%2E%2E", "_xample.____443"));
+    const BookQueue reopened(folder.path(), kNow);
+    for (const std::string& host : hosts) EXPECT_EQ(reopened.status(host).books, 1u) << host;
+}
+
 TEST(BuildUpload, SortsMergesAndLeavesOutWhatTheServiceWouldRefuse) {
     constexpr std::uint64_t kSuffixed = 7 + (1ull << 31);
     const std::vector<strip::BookEntry> rows = {
