@@ -35,7 +35,7 @@ protected:
     const std::string token = service.mint_token();
     const std::string cdn_file = service.origin() + "/cdn/file";
     async::Runtime runtime{2};
-    const ServiceClient client{runtime};
+    const ServiceClient client{runtime, must(client::http_client())};
 };
 
 TEST_F(Client, PairsAndThenSpeaksForTheAccount) {

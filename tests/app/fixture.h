@@ -71,7 +71,7 @@ private:
             .tokens = tokens,
             .capture = screen.subscribe(),
         };
-        return std::make_shared<app::App>(setup, config);
+        return std::make_shared<app::App>(setup, config, must(api::client::http_client()));
     }
 
     std::vector<async::TaskHandle> workers_;

@@ -119,6 +119,17 @@ TEST_F(UploadQueue, AFailedWriteKeepsThePreviousBookAndIsTriedAgain) {
     EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow)));
 }
 
+// Else a power cut could leave an empty index, which empties the queue.
+TEST_F(UploadQueue, EachFileIsOnTheDiskBeforeItReplacesTheOldOne) {
+    const test::DiskSteps disk(folder / stored(""));
+    store(kHorde, kNow);
+    const std::string book = "books/" + kHorde + ".json";
+    EXPECT_THAT(disk.steps(),
+                ElementsAre("flush " + book + ".tmp", "rename " + book + ".tmp " + book + ".gz",
+                            "flush folder books", "flush books.tmp", "rename books.tmp books.json",
+                            "flush folder ."));
+}
+
 TEST_F(UploadQueue, SavesFromSeveralThreadsEndWithTheNewestBook) {
     const test::LogCapture log;
     std::atomic<std::int64_t> at = kNow - 120;
@@ -143,6 +154,18 @@ TEST_F(UploadQueue, HoldsAHundredBatchesAndTellsOfOtherHosts) {
     EXPECT_THAT(queue.elsewhere(kHost), ElementsAre(Elsewhere{"_o_.example", 100, 0}));
     EXPECT_THAT(queue.elsewhere("Zoë.example"), ElementsAre(Elsewhere{"localhost_8787", 0, 1}));
     EXPECT_EQ(queue.pop_names("Zoë.example")->build, "1");
+}
+
+TEST_F(UploadQueue, AHostOfDotsKeepsItsBooksInAFolderOfItsOwn) {
+    const std::vector<std::string> hosts = {".", "..", "...", "Example.COM:443"};
+    for (const std::string& host : hosts) queue.push_book(host, small_book(kHorde, kNow));
+    queue.save();
+
+    EXPECT_THAT(must(fs::list(folder.path())), ElementsAre("uploads"));
+    EXPECT_THAT(must(fs::list(folder / "uploads")),
+                ElementsAre("%2E", "%2E%2E", "%2E%2E%2E", "_xample.____443"));
+    const BookQueue reopened(folder.path(), kNow);
+    for (const std::string& host : hosts) EXPECT_EQ(reopened.status(host).books, 1u) << host;
 }
 
 TEST(BuildUpload, SortsMergesAndLeavesOutWhatTheServiceWouldRefuse) {

@@ -15,6 +15,18 @@ using test::must;
 using testing::EndsWith;
 using testing::StartsWith;
 
+std::atomic<bool> capture_thread_ended = false;
+
+/// Fails as soon as it starts, and tells when its thread has let go of everything.
+void failing_capture_thread(std::optional<SearchRect>, async::WatchSender<capture::CaptureSnapshot>,
+                            async::WatchReceiver<bool>) {
+    struct AtExit {
+        ~AtExit() { capture_thread_ended = true; }
+    };
+    thread_local const AtExit at_exit;
+    panic("the screen went away");
+}
+
 class CoreRuntime : public testing::Test {
 protected:
     CoreRuntime() { must(Config{.server = service.origin()}.save(folder.path())); }
@@ -66,6 +78,30 @@ TEST_F(CoreRuntime, SaysWhyItCannotStart) {
     options.folder = settings;
     EXPECT_THAT(error_of(start(threads, options)),
                 StartsWith(fmt::format("creating {}: ", settings)));
+}
+
+TEST_F(CoreRuntime, WithoutAnHttpClientStartsNothing) {
+    options.tokens = std::make_shared<test::MemoryTokenStore>();
+    options.http_client = [] -> Result<net::HttpClient> { return fail("no TLS provider"); };
+    EXPECT_EQ(error_of(start(threads, options)), "an HTTP client: no TLS provider");
+    EXPECT_EQ(options.tokens.use_count(), 1);
+}
+
+TEST_F(CoreRuntime, SnapshotsStillArriveAfterTheCaptureThreadFailed) {
+    const test::LogCapture log;
+    options.capture = true;
+    options.capture_thread = failing_capture_thread;
+    Core core = must(start(threads, options));
+    ASSERT_TRUE(eventually([] { return capture_thread_ended.load(); }));
+    EXPECT_TRUE(log.contains("panic: "));
+    EXPECT_FALSE(core.app->capture.closed());
+
+    core.capture.modify([](capture::CaptureSnapshot& snapshot) {
+        snapshot.transfers.books.push({.at = 1, .faction = 2, .entries = {{2589, 15, 20, 2, 4}}});
+        return ++snapshot.transfers.books_total;
+    });
+    EXPECT_TRUE(eventually([&] { return core.app->status().scans.books == 1; }));
+    stop(core);
 }
 
 TEST_F(CoreRuntime, AShutdownLeavesAHangingTaskBehindAndSavesTheQueue) {

@@ -133,6 +133,37 @@ TEST_F(Uploading, ARefusedBatchIsDroppedAndAFailedOneWaitsWithTheBackOff) {
                 testing::ElementsAre(testing::Pair(2, "Linen")));
 }
 
+// The service refuses every upload with this token, and every pass fails.
+TEST_F(Uploading, WorkQueuedDuringABackOffWaitsForItAndASettingsChangeEndsIt) {
+    must(tokens->save(service.base(), "unknown"));
+    service.control("fault", {{"path", kSeen}, {"kind", "stall"}, {"times", 1}});
+    push_name(1);
+    start(uploader::run);
+    requests(kSeen, 1);
+    // Woken by this, the uploader would run a pass as soon as the one under way has failed.
+    push_book(kHorde);
+    service.control("clear-faults");
+
+    for (const Duration pause : {5s, 5s, 5s, 8s}) ASSERT_TRUE(pass(pause));
+    ASSERT_TRUE(sleeps(16s));
+    EXPECT_EQ(requests(kSeen).size(), 5u);
+
+    async::bump_tick(app->settings_tick);
+    requests(kSeen, 6);
+    EXPECT_TRUE(sleeps(5s));
+}
+
+TEST_F(Uploading, WithoutATokenNothingIsSentNorSaved) {
+    push_book(kHorde);
+    push_name(1);
+    start(uploader::run);
+    ASSERT_TRUE(pass(5s));
+    ASSERT_TRUE(sleeps(5s));
+
+    EXPECT_EQ(requests(kBooks).size() + requests(kSeen).size(), 0u);
+    EXPECT_EQ(fs::kind(folder / "config/uploads"), fs::Kind::missing);
+}
+
 TEST_F(Uploading, ATokenThatWorksAgainIsNoLongerShownAsRefused) {
     pair();
     push_book(kHorde);
@@ -162,6 +193,19 @@ TEST_F(Uploading, EachBookIsCountedOnceAndQueuedOnlyWhileUploadingIsOn) {
 
     EXPECT_EQ(app->status().scans, (ScansStatus{kStartMs / 1000, 3, 2}));
     EXPECT_EQ(queued().books, 1u);
+}
+
+TEST_F(Uploading, WithUploadingOffANewerClientStillWakesTheCatalogue) {
+    must(app->update_settings({.upload = false}));
+    app->catalogue.replace(service.base().host, {"1.60.9", {}});
+    auto newer_client = app->catalogue_tick.subscribe();
+
+    see(strip::DecodedCatalogue{.build = "1.60.10", .entries = {{7, "Linen"}}});
+    start(uploader::queue_captures);
+    stop();
+
+    EXPECT_TRUE(newer_client.changed().take());
+    EXPECT_EQ(queued().names, 0u);
 }
 
 TEST_F(Uploading, OnlyNamesThatTheServiceLacksAreQueuedInBatches) {
@@ -200,6 +244,18 @@ TEST_F(Uploading, TheCatalogueIsFetchedEverySixHoursAndAtMostHourlyOnATick) {
     EXPECT_EQ(fetches_after(59min), 2u);
     EXPECT_EQ(fetches_after(1min), 3u);
     EXPECT_EQ(fetches_after(6h), 4u);
+}
+
+TEST_F(Uploading, AnotherServerHasItsCatalogueFetchedAtOnce) {
+    start(catalogue::run);
+    ASSERT_TRUE(sleeps(6h));
+
+    test::Service other{{{"now", kStartMs}}};
+    other.control("set-items", {{"build", "1.60.0"}, {"names", Json::array({{42, "Ore"}})}});
+    must(app->update_settings({.server = other.origin()}));
+    other.control("requests", {{"path", kItems}, {"atLeast", 1}});
+    ASSERT_TRUE(
+        eventually([&] { return app->catalogue.sent_names(other.base().host).has_value(); }));
 }
 
 TEST(Catalogue, KeepsOnlyNamedItemKeys) {

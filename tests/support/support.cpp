@@ -1,5 +1,6 @@
 #include "support/support.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "base/log.h"
@@ -35,6 +36,32 @@ Path TempFolder::write(std::string_view relative, std::string_view content) cons
 
 std::string TempFolder::read(std::string_view relative) const {
     return must(fs::read_file(*this / relative));
+}
+
+DiskSteps::DiskSteps(Path base) : base_(std::move(base)) {
+    fs::watch_replaces(this);
+}
+
+DiskSteps::~DiskSteps() {
+    fs::watch_replaces(nullptr);
+}
+
+void DiskSteps::flushed(const Path& temporary) {
+    steps_.lock()->push_back("flush " + relative(temporary));
+}
+
+void DiskSteps::renamed(const Path& temporary, const Path& file) {
+    steps_.lock()->push_back(fmt::format("rename {} {}", relative(temporary), relative(file)));
+}
+
+void DiskSteps::flushed_folder(const Path& folder) {
+    steps_.lock()->push_back("flush folder " + relative(folder));
+}
+
+std::string DiskSteps::relative(const Path& path) const {
+    std::string text = path_text(path.lexically_relative(base_));
+    std::ranges::replace(text, '\\', '/');
+    return text;
 }
 
 LogCapture::LogCapture() {

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,6 +55,26 @@ public:
 
 private:
     Path path_;
+};
+
+/// Records, while it lives, how each replaced file reaches the disk: "flush {temporary}", "rename
+/// {temporary} {file}" and "flush folder {folder}", with each path relative to `base`.
+class DiskSteps final : public fs::ReplaceWatcher {
+public:
+    explicit DiskSteps(Path base);
+    ~DiskSteps() override;
+
+    std::vector<std::string> steps() const { return steps_.copy(); }
+
+    void flushed(const Path& temporary) override;
+    void renamed(const Path& temporary, const Path& file) override;
+    void flushed_folder(const Path& folder) override;
+
+private:
+    std::string relative(const Path& path) const;
+
+    Path base_;
+    Guarded<std::vector<std::string>> steps_;
 };
 
 /// Collects everything that is logged, at every level, while it lives.

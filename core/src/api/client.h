@@ -28,7 +28,7 @@ public:
     using Call = Task<ApiResult<Record>>;
 
     /// Answers are unpacked and read on `runtime`'s blocking pool.
-    explicit ServiceClient(async::Runtime& runtime, net::HttpClient http = client::http_client())
+    ServiceClient(async::Runtime& runtime, net::HttpClient http)
         : http_(std::move(http)), runtime_(runtime) {}
 
     /// For the live websocket, whose address is `client::live_url`.

@@ -1,7 +1,6 @@
 #include "api/exchange.h"
 
 #include "api/json/read.h"
-#include "base/panic.h"
 #include "base/text.h"
 
 namespace qvn::api::client {
@@ -53,12 +52,10 @@ std::optional<std::uint64_t> retry_after(const net::Headers& headers) {
 
 }  // namespace
 
-net::HttpClient http_client() {
-    auto client = net::HttpClient::create({.user_agent = std::string(kUserAgent),
-                                           .connect_timeout = kConnectTimeout,
-                                           .request_timeout = kRequestTimeout});
-    if (!client) panic(fmt::format("an HTTP client: {}", client.error()));
-    return std::move(*client);
+Result<net::HttpClient> http_client() {
+    return net::HttpClient::create({.user_agent = std::string(kUserAgent),
+                                    .connect_timeout = kConnectTimeout,
+                                    .request_timeout = kRequestTimeout});
 }
 
 net::Request with_token(net::Request request, std::optional<std::string_view> token) {

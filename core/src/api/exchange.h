@@ -11,7 +11,7 @@
 namespace qvn::api::client {
 
 /// The one HTTP client of a running core.
-net::HttpClient http_client();
+Result<net::HttpClient> http_client();
 
 /// `request`, authorised as this device when there is a token.
 net::Request with_token(net::Request request, std::optional<std::string_view> token);

@@ -2,9 +2,9 @@
 
 namespace qvn::app {
 
-App::App(Setup setup, Config config)
+App::App(Setup setup, Config config, net::HttpClient http)
     : Setup(std::move(setup)),
-      web_client(runtime),
+      web_client(runtime, std::move(http)),
       queue(config_dir, clock.now_ms()),
       settings_(std::move(config)) {}
 

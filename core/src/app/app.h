@@ -39,8 +39,9 @@ struct Setup {
 /// whoever is woken reads again what they need.
 class App : public Setup {
 public:
-    /// Opens the upload queue in the configuration folder.
-    App(Setup setup, Config config);
+    /// Opens the upload queue in the configuration folder. `http` is the one HTTP client of the
+    /// core.
+    App(Setup setup, Config config, net::HttpClient http);
 
     Config config() const { return settings_.copy(); }
 

@@ -35,12 +35,11 @@ Task<> serve_local_page(net::HttpServer listener, const std::shared_ptr<App>& ap
     return std::move(listener).serve(server::router(app), app->stopping());
 }
 
-Result<void> spawn_capture_thread(const App& app, const Snapshots& snapshots) {
-    const auto body = [search_rect = app.config().search_rect, snapshots,
+Result<void> spawn_capture_thread(CaptureThread run, const App& app, const Snapshots& snapshots) {
+    const auto body = [run, search_rect = app.config().search_rect, snapshots,
                        shutdown = app.shutdown.subscribe()] {
         os::set_thread_name("qvn-capture");
-        std::ignore =
-            contain_failure([&] { capture::run_capture_thread(search_rect, snapshots, shutdown); });
+        std::ignore = contain_failure([&] { run(search_rect, snapshots, shutdown); });
     };
     try {
         std::thread(body).detach();
@@ -54,17 +53,15 @@ void report_capture_error(const Snapshots& snapshots, const Error& error) {
     snapshots.send({.capture_error = fmt::format("Could not start screen capture: {}", error)});
 }
 
-/// Gives the sender back unless a capture thread now holds the channel.
-std::optional<Snapshots> start_capture(bool wanted, Snapshots snapshots, const App& app) {
-    if (!wanted) return snapshots;
+void start_capture(const StartOptions& options, const Snapshots& snapshots, const App& app) {
+    if (!options.capture) return;
 
     capture::set_dpi_awareness();
-    const auto started = spawn_capture_thread(app, snapshots);
-    if (started) return std::nullopt;
+    const auto started = spawn_capture_thread(options.capture_thread, app, snapshots);
+    if (started) return;
 
     kLog.error("capture thread: {}", started.error());
     report_capture_error(snapshots, started.error());
-    return snapshots;
 }
 
 void log_started(const App& app) {
@@ -81,6 +78,7 @@ Result<Core> start(async::Runtime& runtime, StartOptions options) {
     if (!options.tokens) {
         options.tokens = api::system_token_store(folder, install_key(options.folder));
     }
+    net::HttpClient http = TRY(context(options.http_client(), "an HTTP client"));
 
     const Snapshots snapshots;
     const Setup setup{
@@ -94,9 +92,9 @@ Result<Core> start(async::Runtime& runtime, StartOptions options) {
         .tokens = options.tokens,
         .capture = snapshots.subscribe(),
     };
-    const auto app = std::make_shared<App>(setup, std::move(config));
+    const auto app = std::make_shared<App>(setup, std::move(config), std::move(http));
 
-    Core core{.app = app};
+    Core core{.app = app, .capture = snapshots};
     core.tasks = {
         runtime.spawn(serve_local_page(std::move(listener), app)),
         runtime.spawn(uploader::queue_captures(app)),
@@ -105,7 +103,7 @@ Result<Core> start(async::Runtime& runtime, StartOptions options) {
         runtime.spawn(installer::run(app)),
         runtime.spawn(catalogue::run(app)),
     };
-    core.capture = start_capture(options.capture, snapshots, *app);
+    start_capture(options, snapshots, *app);
     log_started(*app);
     return core;
 }

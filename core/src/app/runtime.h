@@ -7,10 +7,16 @@
 #include <vector>
 
 #include "app/app.h"
+#include "capture/thread.h"
 
 /// Starts and stops the core: the shared state, the local server, the workers and the screen
 /// reader.
 namespace qvn::app::runtime {
+
+/// The body of the capture thread, as `capture::run_capture_thread`.
+using CaptureThread = void (*)(std::optional<SearchRect> search_rect,
+                               async::WatchSender<capture::CaptureSnapshot> snapshots,
+                               async::WatchReceiver<bool> shutdown);
 
 struct StartOptions {
     /// In place of `config_dir`. A core in a folder of its own also keeps its own device tokens.
@@ -22,13 +28,15 @@ struct StartOptions {
     bool capture = false;                     ///< Whether to read the screen.
     async::Clock* clock = &async::system_clock();
     Random random = random_up_to;
+    Result<net::HttpClient> (*http_client)() = api::client::http_client;  ///< Makes the one client.
+    CaptureThread capture_thread = capture::run_capture_thread;
 };
 
 /// A running core. Dropping it without `shutdown` leaves its tasks running.
 struct Core {
     std::shared_ptr<App> app;
-    /// Keeps the snapshot channel open when there is no capture thread to do so.
-    std::optional<async::WatchSender<capture::CaptureSnapshot>> capture;
+    /// Keeps the snapshot channel open while the core runs, even after the capture thread ended.
+    async::WatchSender<capture::CaptureSnapshot> capture;
     /// The local server, the capture task, the uploader, the feed, the installer and the catalogue.
     std::vector<async::TaskHandle> tasks;
 };

@@ -47,13 +47,32 @@ struct RenameTries {
     Millis pause{0};
 };
 
-/// Writes `content` to `temporary`, a sibling of `file`, and renames that over `file`. After a
-/// failure the previous file is intact, and the temporary one may be left behind.
+/// Writes `content` to `temporary`, a sibling of `file`, waits until it is on the disk, and renames
+/// that over `file`. After a failure the previous file is intact, and the temporary one may be left
+/// behind. So after a power cut `file` holds either the old content or the new.
 Result<void> replace_file(const Path& file, const Path& temporary, std::string_view content,
                           RenameTries tries = {});
 
-/// Renames a file or folder; a file replaces a file that is in its way.
+/// Sees the steps by which each `replace_file` reaches the disk, on the thread that takes them.
+class ReplaceWatcher {
+public:
+    virtual ~ReplaceWatcher() = default;
+    virtual void flushed(const Path& temporary) = 0;
+    virtual void renamed(const Path& temporary, const Path& file) = 0;
+    virtual void flushed_folder(const Path& folder) = 0;
+};
+
+/// Has `watcher` see every `replace_file` from now on, until it is replaced; null for none. For
+/// tests.
+void watch_replaces(ReplaceWatcher* watcher);
+
+/// Renames a file or folder; a file replaces a file that is in its way. On Windows the rename is on
+/// the disk when this returns.
 Result<void> rename(const Path& from, const Path& to);
+
+/// Waits until the entries of `folder`, such as a file just renamed into it, are on the disk. On
+/// Windows, where `rename` already did so, this does nothing.
+Result<void> flush_folder(const Path& folder);
 
 /// Creates one folder, and fails when anything of that name exists.
 Result<void> create_folder(const Path& folder);
@@ -86,6 +105,9 @@ public:
     ~OutputFile();
 
     Result<void> write(std::string_view bytes);
+
+    /// Waits until what was written is on the disk.
+    Result<void> flush();
 
 private:
     static constexpr std::intptr_t kClosed = -1;

@@ -14,7 +14,8 @@ Result<app::runtime::Core> IdleCores::start(const Desktop& desktop) {
         .tokens = std::make_shared<MemoryTokenStore>(),
         .capture = screen_.lock()->emplace().subscribe(),
     };
-    app::runtime::Core core{.app = std::make_shared<app::App>(setup, Config{})};
+    app::runtime::Core core{
+        .app = std::make_shared<app::App>(setup, Config{}, must(api::client::http_client()))};
     if (has_token) must(setup.tokens->save(core.app->server(), "token"));
     if (has_stuck_task) core.tasks.emplace_back(never_.subscribe());
     core.tasks.push_back(desktop.runtime.spawn(hold_screen_until(core.app->stopping())));

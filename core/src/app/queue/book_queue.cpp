@@ -37,7 +37,12 @@ std::string host_key(std::string_view host) {
         const bool safe = (c >= 'a' && c <= 'z') || text::is_ascii_digit(c) || c == '-' || c == '.';
         key += safe ? c : '_';
     }
-    return key;
+    // A name of dots alone would be the uploads folder or its parent (Windows drops trailing
+    // dots). No other key holds a "%", so the escaped name is no real host's.
+    if (key.find_first_not_of('.') != std::string::npos) return key;
+    std::string escaped;
+    for (std::size_t dot = 0; dot < key.size(); ++dot) escaped += "%2E";
+    return escaped;
 }
 
 BookQueue::BookQueue(const std::optional<Path>& data_folder, std::int64_t now) {

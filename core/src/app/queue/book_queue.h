@@ -42,7 +42,8 @@ struct Elsewhere {
     bool operator==(const Elsewhere&) const = default;
 };
 
-/// A host as a folder's name: each character but a-z, 0-9, "-" and "." becomes "_".
+/// A host as a folder's name: each character but a-z, 0-9, "-" and "." becomes "_", and a name of
+/// dots alone has each dot written "%2E".
 std::string host_key(std::string_view host);
 
 /// What waits to be uploaded to each service host: the newest order book of each market, which is

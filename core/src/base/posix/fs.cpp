@@ -90,6 +90,13 @@ Result<void> rename(const Path& from, const Path& to) {
     return checked(std::rename(from.c_str(), to.c_str()));
 }
 
+Result<void> flush_folder(const Path& folder) {
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return last_system_error();
+    const ScopeExit close_folder([descriptor] { close(descriptor); });
+    return checked(fsync(descriptor));
+}
+
 Result<void> create_folder(const Path& folder) {
     return checked(mkdir(folder.c_str(), 0777));
 }
@@ -134,6 +141,10 @@ Result<void> OutputFile::write(std::string_view bytes) {
         bytes.remove_prefix(size);
     }
     return {};
+}
+
+Result<void> OutputFile::flush() {
+    return checked(fsync(static_cast<int>(handle_)));
 }
 
 }  // namespace fs

@@ -106,7 +106,12 @@ Result<std::string> read_file(const Path& file) {
 }
 
 Result<void> rename(const Path& from, const Path& to) {
-    return checked(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+    return checked(
+        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+Result<void> flush_folder(const Path&) {
+    return {};
 }
 
 Result<void> create_folder(const Path& folder) {
@@ -164,6 +169,10 @@ Result<void> OutputFile::write(std::string_view bytes) {
         bytes.remove_prefix(size);
     }
     return {};
+}
+
+Result<void> OutputFile::flush() {
+    return checked(FlushFileBuffers(std::bit_cast<HANDLE>(handle_)));
 }
 
 }  // namespace fs
