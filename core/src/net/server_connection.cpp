@@ -78,7 +78,7 @@ private:
             if (const auto refusal = refusal_for(error)) co_await send(head_of(*refusal, false));
             co_return false;
         }
-        // With two, a proxy on the way and this server could each take another as the one.
+        // With two, a proxy on the way and this server could each take a different one as the host.
         if (parser_->get().count(http::field::host) > 1) {
             co_await send(head_of(Reply{.status = 400}, false));
             co_return false;
