@@ -35,10 +35,6 @@ std::uint8_t encode_srgb(double light) {
     return static_cast<std::uint8_t>(std::lround(encoded * 255));
 }
 
-double divisor_of(std::uint16_t white) {
-    return std::max(value_of(white), kLeastWhite);
-}
-
 /// The highest finite level that all three channels of some pixel reach; at least 1.0.
 std::uint16_t white_of_image(const HdrView& view) {
     std::uint16_t white = kOne;
@@ -63,9 +59,8 @@ void build_table(ToneTable& tone, std::uint16_t white) {
     if (white == tone.white) return;
 
     // Zero and the negative codes are black under every white, as they are in a new table.
-    const double divisor = divisor_of(white);
     for (int code = 1; code < kSignBit; ++code) {
-        tone.srgb[code] = encode_srgb(value_of(code) / divisor);
+        tone.srgb[code] = srgb_of(static_cast<std::uint16_t>(code), white);
     }
     tone.white = white;
 }
@@ -101,7 +96,7 @@ int dimmings(std::uint16_t white) {
 
 std::uint8_t srgb_of(std::uint16_t code, std::uint16_t white) {
     if (code == 0 || code >= kSignBit) return 0;
-    return encode_srgb(value_of(code) / divisor_of(white));
+    return encode_srgb(value_of(code) / std::max(value_of(white), kLeastWhite));
 }
 
 }  // namespace qvn::strip::hdr
