@@ -39,19 +39,19 @@ std::string TempFolder::read(std::string_view relative) const {
 }
 
 DiskSteps::DiskSteps(Path base) : base_(std::move(base)) {
-    fs::watch_replaces(this);
+    fs::watch_disk(this);
 }
 
 DiskSteps::~DiskSteps() {
-    fs::watch_replaces(nullptr);
+    fs::watch_disk(nullptr);
 }
 
-void DiskSteps::flushed(const Path& temporary) {
-    steps_.lock()->push_back("flush " + relative(temporary));
+void DiskSteps::flushed(const Path& file) {
+    steps_.lock()->push_back("flush " + relative(file));
 }
 
-void DiskSteps::renamed(const Path& temporary, const Path& file) {
-    steps_.lock()->push_back(fmt::format("rename {} {}", relative(temporary), relative(file)));
+void DiskSteps::renamed(const Path& from, const Path& to) {
+    steps_.lock()->push_back(fmt::format("rename {} {}", relative(from), relative(to)));
 }
 
 void DiskSteps::flushed_folder(const Path& folder) {

@@ -57,17 +57,17 @@ private:
     Path path_;
 };
 
-/// Records, while it lives, how each replaced file reaches the disk: "flush {temporary}", "rename
-/// {temporary} {file}" and "flush folder {folder}", with each path relative to `base`.
-class DiskSteps final : public fs::ReplaceWatcher {
+/// Records, while it lives, each flush and rename that the system has done: "flush {file}", "rename
+/// {from} {to}" and "flush folder {folder}", with each path relative to `base`.
+class DiskSteps final : public fs::DiskWatcher {
 public:
     explicit DiskSteps(Path base);
     ~DiskSteps() override;
 
     std::vector<std::string> steps() const { return steps_.copy(); }
 
-    void flushed(const Path& temporary) override;
-    void renamed(const Path& temporary, const Path& file) override;
+    void flushed(const Path& file) override;
+    void renamed(const Path& from, const Path& to) override;
     void flushed_folder(const Path& folder) override;
 
 private:

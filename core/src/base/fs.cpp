@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 #include "base/utf8.h"
 
@@ -17,40 +18,40 @@ Result<void> write_file(const Path& file, std::string_view content) {
     return TRY(OutputFile::create(file)).write(content);
 }
 
-namespace {
-
-std::atomic<ReplaceWatcher*> replace_watcher = nullptr;
-
-Result<void> write_durably(const Path& temporary, std::string_view content) {
-    OutputFile output = TRY(OutputFile::create(temporary));
+Result<void> write_durably(const Path& file, std::string_view content) {
+    OutputFile output = TRY(OutputFile::create(file));
     TRY(output.write(content));
     return output.flush();
 }
-
-}  // namespace
 
 Result<void> replace_file(const Path& file, const Path& temporary, std::string_view content,
                           RenameTries tries) {
     // Without the flush, a power cut soon after the rename can leave the file empty; without the
     // folder's, it can undo the rename.
-    ReplaceWatcher* const watcher = replace_watcher.load();
     TRY(write_durably(temporary, content));
-    if (watcher) watcher->flushed(temporary);
     for (int tried = 1;; ++tried) {
         auto renamed = fs::rename(temporary, file);
         if (renamed) break;
         if (tried >= tries.count) return renamed;
         std::this_thread::sleep_for(tries.pause);
     }
-    if (watcher) watcher->renamed(temporary, file);
     // The new file is in place, so a folder that cannot be flushed is no failure to report.
-    const Path folder = file.has_parent_path() ? file.parent_path() : Path(".");
-    if (flush_folder(folder) && watcher) watcher->flushed_folder(folder);
+    std::ignore = flush_folder(file.has_parent_path() ? file.parent_path() : Path("."));
     return {};
 }
 
-void watch_replaces(ReplaceWatcher* watcher) {
-    replace_watcher = watcher;
+namespace {
+
+std::atomic<DiskWatcher*> current_watcher = nullptr;
+
+}  // namespace
+
+void watch_disk(DiskWatcher* watcher) {
+    current_watcher = watcher;
+}
+
+DiskWatcher* detail::disk_watcher() {
+    return current_watcher.load();
 }
 
 Result<void> create_folders(const Path& folder) {

@@ -41,30 +41,20 @@ Result<std::string> read_text(const Path& file);
 /// Creates or empties `file` and writes to it in place.
 Result<void> write_file(const Path& file, std::string_view content);
 
+/// `write_file`, then waits until the content is on the disk.
+Result<void> write_durably(const Path& file, std::string_view content);
+
 /// How often a rename is tried, and the pause after each failure.
 struct RenameTries {
     int count = 1;
     Millis pause{0};
 };
 
-/// Writes `content` to `temporary`, a sibling of `file`, waits until it is on the disk, and renames
-/// that over `file`. After a failure the previous file is intact, and the temporary one may be left
-/// behind. So after a power cut `file` holds either the old content or the new.
+/// Writes `content` durably to `temporary`, a sibling of `file`, and renames that over `file`.
+/// After a failure the previous file is intact, and the temporary one may be left behind. So after
+/// a power cut `file` holds either the old content or the new.
 Result<void> replace_file(const Path& file, const Path& temporary, std::string_view content,
                           RenameTries tries = {});
-
-/// Sees the steps by which each `replace_file` reaches the disk, on the thread that takes them.
-class ReplaceWatcher {
-public:
-    virtual ~ReplaceWatcher() = default;
-    virtual void flushed(const Path& temporary) = 0;
-    virtual void renamed(const Path& temporary, const Path& file) = 0;
-    virtual void flushed_folder(const Path& folder) = 0;
-};
-
-/// Has `watcher` see every `replace_file` from now on, until it is replaced; null for none. For
-/// tests.
-void watch_replaces(ReplaceWatcher* watcher);
 
 /// Renames a file or folder; a file replaces a file that is in its way. On Windows the rename is on
 /// the disk when this returns.
@@ -73,6 +63,26 @@ Result<void> rename(const Path& from, const Path& to);
 /// Waits until the entries of `folder`, such as a file just renamed into it, are on the disk. On
 /// Windows, where `rename` already did so, this does nothing.
 Result<void> flush_folder(const Path& folder);
+
+/// Sees each flush and rename once the system has done it, on the thread that asked for it.
+class DiskWatcher {
+public:
+    virtual ~DiskWatcher() = default;
+    virtual void flushed(const Path& file) = 0;
+    virtual void renamed(const Path& from, const Path& to) = 0;
+    virtual void flushed_folder(const Path& folder) = 0;
+};
+
+/// Has `watcher` see every flush and rename from now on, until it is replaced; null for none. For
+/// tests.
+void watch_disk(DiskWatcher* watcher);
+
+namespace detail {
+
+/// The watcher that `watch_disk` set, or null. The platform's calls tell it what they did.
+DiskWatcher* disk_watcher();
+
+}  // namespace detail
 
 /// Creates one folder, and fails when anything of that name exists.
 Result<void> create_folder(const Path& folder);
@@ -100,7 +110,8 @@ public:
     /// Creates or empties `file`.
     static Result<OutputFile> create(const Path& file);
 
-    OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+    OutputFile(OutputFile&& other) noexcept
+        : handle_(std::exchange(other.handle_, kClosed)), path_(std::move(other.path_)) {}
     OutputFile& operator=(OutputFile&&) = delete;
     ~OutputFile();
 
@@ -112,9 +123,10 @@ public:
 private:
     static constexpr std::intptr_t kClosed = -1;
 
-    explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
+    OutputFile(std::intptr_t handle, Path path) : handle_(handle), path_(std::move(path)) {}
 
     std::intptr_t handle_;
+    Path path_;
 };
 
 }  // namespace qvn::fs

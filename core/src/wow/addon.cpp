@@ -25,7 +25,7 @@ Result<void> create(const Path& folder) {
 }
 
 Result<void> write(const Path& file, std::string_view content) {
-    return io_context("writing", file, fs::write_file(file, content));
+    return io_context("writing", file, fs::write_durably(file, content));
 }
 
 Result<void> remove_leftover(const Path& folder) {
@@ -40,13 +40,27 @@ Result<Path> path_inside(Path folder, std::string_view name) {
     return folder;
 }
 
+/// Flushes `folder` and every folder in it, deepest first. A file system that cannot flush a folder
+/// is no reason to give up the install.
+void flush_folders(const Path& folder) {
+    for (const Path& name : fs::list(folder).value_or(std::vector<Path>{})) {
+        if (fs::kind(folder / name) == fs::Kind::folder) flush_folders(folder / name);
+    }
+    std::ignore = fs::flush_folder(folder);
+}
+
+// Each file, and the names in each folder, are on the disk before the swap. Else a power cut soon
+// after it could leave empty files or an empty marker, and a folder without a marker is another's,
+// never to be repaired.
 Result<void> stage(const Path& staging, const Bundle& bundle) {
     for (const auto& [name, content] : bundle.files) {
         const Path file = TRY(path_inside(staging, name));
         TRY(create(file.parent_path()));
         TRY(write(file, content));
     }
-    return write(staging / kMarkerName, bundle.id + '\n');
+    TRY(write(staging / kMarkerName, bundle.id + '\n'));
+    flush_folders(staging);
+    return {};
 }
 
 Result<void> swap_in(const Path& staging, const Path& target, const Path& aside,
@@ -55,6 +69,9 @@ Result<void> swap_in(const Path& staging, const Path& target, const Path& aside,
     if (replacing) TRY(io_context("moving aside", target, rename(target, aside)));
 
     auto moved = io_context("moving into place", target, rename(staging, target));
+    // Before the old folder goes, so that a power cut cannot undo the swap after it has gone. The
+    // new folder is in place, so a folder that cannot be flushed is no failure to report.
+    if (moved) std::ignore = fs::flush_folder(target.parent_path());
     if (!replacing) return moved;
     if (!moved) {
         std::ignore = rename(aside, target);

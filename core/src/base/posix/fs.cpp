@@ -87,14 +87,18 @@ Result<std::string> read_file(const Path& file) {
 }
 
 Result<void> rename(const Path& from, const Path& to) {
-    return checked(std::rename(from.c_str(), to.c_str()));
+    TRY(checked(std::rename(from.c_str(), to.c_str())));
+    if (DiskWatcher* const watcher = detail::disk_watcher()) watcher->renamed(from, to);
+    return {};
 }
 
 Result<void> flush_folder(const Path& folder) {
     const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return last_system_error();
     const ScopeExit close_folder([descriptor] { close(descriptor); });
-    return checked(fsync(descriptor));
+    TRY(checked(fsync(descriptor)));
+    if (DiskWatcher* const watcher = detail::disk_watcher()) watcher->flushed_folder(folder);
+    return {};
 }
 
 Result<void> create_folder(const Path& folder) {
@@ -126,7 +130,7 @@ Result<Path> create_private_folder(std::string_view name_prefix) {
 Result<OutputFile> OutputFile::create(const Path& file) {
     const int descriptor = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0) return last_system_error();
-    return OutputFile(descriptor);
+    return OutputFile(descriptor, file);
 }
 
 OutputFile::~OutputFile() {
@@ -144,7 +148,9 @@ Result<void> OutputFile::write(std::string_view bytes) {
 }
 
 Result<void> OutputFile::flush() {
-    return checked(fsync(static_cast<int>(handle_)));
+    TRY(checked(fsync(static_cast<int>(handle_))));
+    if (DiskWatcher* const watcher = detail::disk_watcher()) watcher->flushed(path_);
+    return {};
 }
 
 }  // namespace fs
