@@ -15,6 +15,7 @@ local REPLICATE_APIS = {
   "C_AuctionHouse.GetReplicateItemBattlePetInfo",
   "C_AuctionHouse.GetReplicateItemLink",
 }
+local TIME_LEFT_API = "C_AuctionHouse.GetReplicateItemTimeLeft" -- a scan goes on without it
 local SEARCH_APIS = { "SendBrowseQuery", "SearchForFavorites", "SearchForItemKeys" }
 local ROWS_PER_CLOCK_READ = 64
 local SUMMED_BYTES_PER_GROUP = 2048 -- as much work as packing an item group
@@ -77,10 +78,17 @@ local function missingReplicateApi()
   return not answerEventRegistered and ANSWER_EVENT or nil
 end
 
---- The name of the first thing that a scan needs and this client lacks, or nil.
+--- The name of the first thing that a scan needs and this client lacks, or nil. A missing time
+--- left is noted as well, since the books lose it.
 local function missingApi()
   local name = missingBasicApi() or missingReplicateApi()
-  if name and settings().book then ns.missing[name] = true end
+  if settings().book then
+    if name then
+      ns.missing[name] = true
+    elseif not ns.api(TIME_LEFT_API) then
+      ns.missing[TIME_LEFT_API] = true
+    end
+  end
   return name
 end
 

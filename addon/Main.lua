@@ -527,6 +527,7 @@ local LOSSES = {
   ["C_AuctionHouse.GetReplicateItemInfo"] = "no scans",
   ["C_AuctionHouse.GetReplicateItemBattlePetInfo"] = "no scans",
   ["C_AuctionHouse.GetReplicateItemLink"] = "no scans",
+  ["C_AuctionHouse.GetReplicateItemTimeLeft"] = "books lack the auctions' time left",
   REPLICATE_ITEM_LIST_UPDATE = "no scans",
   ["C_AuctionHouse.GetBrowseResults"] = "no catalogue",
   ["C_AuctionHouse.GetItemKeyInfo"] = "no catalogue",

@@ -158,6 +158,7 @@ describe("a game function", function()
     TooltipDataProcessor.AddTooltipPostCall C_AuctionHouse.IsThrottledMessageSystemReady
     C_AuctionHouse.ReplicateItems C_AuctionHouse.GetNumReplicateItems
     C_AuctionHouse.GetReplicateItemInfo C_AuctionHouse.GetReplicateItemLink
+    C_AuctionHouse.GetReplicateItemTimeLeft
     C_AuctionHouse.GetBrowseResults C_AuctionHouse.GetItemKeyInfo
     C_AddOns.IsAddOnLoaded issecretvalue]]
 

@@ -83,7 +83,7 @@ TEST(Json, ReadsARecordFromAnObjectOrAnArray) {
     for (const std::string_view text : {
              R"({"flag":true,"name":"a","pairs":[[1,null],[255,-2]],"inner":{"side":"right"}})",
              R"(["a",true,[[1,null],[255,-2]],[{"right":null}]])",
-             " {\t\"n\\u0061me\" : \"a\" ,\r\n\"Flag\" : [ { \"x\" : [ ] } , -1e999 , \"\\ud800\" ]"
+             " {\t\"n\\u0061me\" : \"a\" ,\r\n\"Flag\" : [ { \"x\" : [ ] } , -1e999 , \"\\u00e9\" ]"
              ", \"flag\" : true , \"pairs\" : [ [ 1 , null ] , [ 255 , -2 ] ]"
              ", \"inner\" : [ \"right\" ] } \n",
          }) {
@@ -128,6 +128,9 @@ TEST(Json, SaysWhereTheSyntaxBreaks) {
                                 {R"({"x":{1:1}})", "key must be a string", 7},
                                 {R"({"x":01})", "invalid number", 7},
                                 {R"({"x":"\q"})", "invalid escape", 8},
+                                {R"({"x":"\ud800"})", "lone leading surrogate in hex escape", 13},
+                                {"{\"x\":[\"\xFF\"]}", "invalid unicode code point", 9},
+                                {"{\"x\":{\"\xC0\x80\":1}}", "invalid unicode code point", 10},
                             });
     EXPECT_EQ(error_of(json::read<Sample>("{\n\"name\":\"a\",\n  \"flag\":?}")),
               "expected value at line 3 column 10");

@@ -99,10 +99,13 @@ apiTest('a foreign host, origin or content type is forbidden and changes nothing
       await forbidden(`${method} ${target}${path}`, {});
     }
   }
-  for (const host of [`127.0.0.1:${port}`, 'evil.example']) {
+  const local = `127.0.0.1:${port}`;
+  for (const [Host, host] of [[local, local], [local, 'evil.example'], ['evil.example', local]]) {
     for (const line of ['GET /', 'PUT /api/local/settings']) {
-      const answer = await rawRequest(port, line, { headers: { host }, body: '{"upload":false}' });
-      assert.equal(answer.status, 400, `${line} with a second Host ${host}`);
+      const headers = { Host, host };
+      const answer = await rawRequest(port, line, { headers, body: '{"upload":false}' });
+      const seen = [answer.status, answer.body, answer.headers['cache-control']];
+      assert.deepEqual(seen, [400, '', undefined], `${line} with the Hosts ${Host}, ${host}`);
     }
   }
   for (const headers of [...foreignHosts, ...foreignOrigins, ...foreignTypes]) {
@@ -302,6 +305,11 @@ apiTest('a refused patch says why and leaves everything as it was', async (api) 
     ['{"scan":{"on":fals}}', malformed('scan\\.on:')],
     ['{"wow":{"root":"\\ud800"}}', malformed('wow\\.root:')],
     [Buffer.from('{"wow":{"root":"\xff"}}', 'latin1'), malformed('wow\\.root:')],
+    ['{"x":"\\ud800"}', malformed('x:')],
+    [Buffer.from('{"x":"\xff"}', 'latin1'), malformed('x:')],
+    [Buffer.from('{"x":{"\xff":1}}', 'latin1'), malformed('x:')],
+    ['{"ruleset":"PvP","wow":{"root":"\\ud800"}}', malformed('wow\\.root:')],
+    [Buffer.from('{"ruleset":"PvP","wow":{"root":"\xff"}}', 'latin1'), malformed('wow\\.root:')],
     [nested(129), malformed()],
     [nested(1_000_000), malformed()],
     ['null', mistyped()],

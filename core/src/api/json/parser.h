@@ -105,7 +105,8 @@ public:
     std::optional<std::string_view> next_key(bool first);
     void colon();
 
-    /// Passes over one value, minding only its grammar. It needs no stack, however deep the value.
+    /// Passes over one value, minding only its grammar and that its texts are characters. It needs
+    /// no stack, however deep the value.
     void skip_value();
 
     /// Passes over one value as if it were read: its texts must decode, its numbers fit a double,
@@ -178,6 +179,7 @@ private:
     std::string_view unescaped_run();
     char32_t escaped_unit();
     char32_t escaped_character();
+    std::string_view string_text(bool decode);
     void skip_string();
 
     const char* begin_;

@@ -21,14 +21,18 @@ char Parser::string_byte() {
     return *at_++;
 }
 
-/// The bytes before the next quote or backslash, which is taken as well.
+/// The bytes before the next quote or backslash, which is taken as well. Neither byte can be part
+/// of a longer character, so the run is checked on its own.
 std::string_view Parser::unescaped_run() {
     const char* const start = at_;
     for (;;) {
         const auto byte = static_cast<unsigned char>(string_byte());
-        if (byte == '"' || byte == '\\') return {start, at_ - 1};
+        if (byte == '"' || byte == '\\') break;
         if (byte < 0x20) fail(R"(control character (\u0000-\u001F) found while parsing a string)");
     }
+    const std::string_view run(start, at_ - 1);
+    if (!utf8::is_valid(run)) fail("invalid unicode code point");
+    return run;
 }
 
 /// The UTF-16 unit that the escape after a backslash stands for.
@@ -72,26 +76,32 @@ char32_t Parser::escaped_character() {
            (trailing - kFirstTrailingSurrogate);
 }
 
+/// Takes the string that comes next, checking each of its characters even when it is only passed
+/// over. When `decode` asks for it, gives its text, which is good until the next string.
+std::string_view Parser::string_text(bool decode) {
+    ++at_;
+    const std::string_view unescaped = unescaped_run();
+    if (at_[-1] == '"') return unescaped;
+
+    if (decode) decoded_ = unescaped;
+    do {
+        const char32_t escaped = escaped_character();
+        const std::string_view run = unescaped_run();
+        if (decode) {
+            utf8::append(decoded_, escaped);
+            decoded_ += run;
+        }
+    } while (at_[-1] == '\\');
+    return decode ? std::string_view(decoded_) : std::string_view();
+}
+
 std::string_view Parser::string(Expected expected) {
     if (peek() != '"') refuse_value(expected);
-    ++at_;
-
-    std::string_view text = unescaped_run();
-    if (at_[-1] == '\\') {
-        decoded_ = text;
-        do {
-            utf8::append(decoded_, escaped_character());
-            decoded_ += unescaped_run();
-        } while (at_[-1] == '\\');
-        text = decoded_;
-    }
-    if (!utf8::is_valid(text)) fail("invalid unicode code point");
-    return text;
+    return string_text(true);
 }
 
 void Parser::skip_string() {
-    ++at_;
-    for (unescaped_run(); at_[-1] == '\\'; unescaped_run()) escaped_unit();
+    string_text(false);
 }
 
 }  // namespace qvn::json

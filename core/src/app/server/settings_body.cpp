@@ -60,7 +60,8 @@ std::unexpected<net::Reply> refuse(std::uint16_t status, fmt::format_string<Args
         net::Reply::text(status, fmt::format(message, std::forward<Args>(args)...)));
 }
 
-/// Passes over a value minding only its grammar, as the reader does over an unknown key's.
+/// Passes over a value as the reader does over an unknown key's: its grammar and its texts'
+/// characters count, its types do not.
 void pass_over(json::Parser& parser, int record_levels) {
     if (record_levels == 0 || !parser.open('{')) return parser.skip_value();
     for (bool first = true; const auto key = parser.next_key(first); first = false) {
