@@ -164,6 +164,16 @@ protected:
     }
 
     void connected() { service.control("sockets", {{"atLeast", 2}}); }
+
+    /// Waits until the feed's run number `run` has asked for the configuration, loaded the prices
+    /// and heard from a live connection.
+    [[nodiscard]] bool listens(std::size_t run) {
+        requests(kConfig, static_cast<int>(run));
+        return eventually([&] { return feed().live_connected; });
+    }
+
+    /// Ends the runs that listen, as a change of the account's roles does.
+    void send_roles() { service.control("features", {{"features", kLiveFeatures}}); }
 };
 
 TEST_F(LiveFeed, WritesAnnouncedChangesAtMostOnceAMinuteAcrossADroppedConnection) {
@@ -260,6 +270,62 @@ TEST_F(LiveFeed, RunsThatTheLiveServiceEndsAtOnceWaitByTheBackOff) {
         service.control("configure", {{"rolesOnConnect", false}});
         async::bump_tick(app->settings_tick);
         connected();
+    }
+}
+
+TEST_F(LiveFeed, ARunThatTheServiceEndsCountsItsMinuteFromTheEndOfItsFirstRefresh) {
+    struct Case {
+        std::string_view what;
+        Duration refresh;  ///< How long the run's first refresh takes.
+        Duration then;     ///< How long the run goes on after it.
+        bool waits;        ///< Whether the next run waits.
+    };
+    const Case cases[] = {
+        {"a slow refresh, then roles at once", 2min, 0s, true},
+        {"roles just under a minute after the refresh", 0s, 60s - 1ms, true},
+        {"roles a minute after the refresh", 0s, 60s, false},
+    };
+    const std::string pointer = "/cdn/snap/v1/" + kHorde + "/latest.json";
+    // Whether the feed waits before the run after number `run`, rather than start it at once.
+    const auto waits_after = [&](std::size_t run) {
+        std::optional<bool> waits;
+        EXPECT_TRUE(eventually([&] {
+            if (requests(kConfig).size() > run) {
+                waits = false;
+            } else if (std::ranges::count(clock.sleeps(), Duration(1s)) > 0) {
+                waits = true;
+            }
+            return waits.has_value();
+        }));
+        return waits;
+    };
+
+    start(feed::task);
+    std::size_t run = 1;
+    for (const auto& [what, refresh, then, waits] : cases) {
+        SCOPED_TRACE(what);
+        // The settings end one run and the service the next at once, which is followed at once
+        // since it is the first. The case is the run after that.
+        ASSERT_TRUE(listens(run));
+        async::bump_tick(app->settings_tick);
+        ASSERT_TRUE(listens(++run));
+        const auto pointers = static_cast<int>(requests(pointer).size());
+        if (refresh > 0s) {
+            service.control("fault", {{"path", pointer}, {"kind", "stall"}, {"times", 1}});
+        }
+        send_roles();
+
+        if (refresh > 0s) {
+            requests(pointer, pointers + 1);
+            clock.advance(refresh);
+            service.control("clear-faults");
+        }
+        ASSERT_TRUE(listens(++run));
+        clock.advance(then);
+        send_roles();
+        EXPECT_THAT(waits_after(run), Optional(waits));
+        if (waits) clock.advance(1s);
+        ++run;
     }
 }
 

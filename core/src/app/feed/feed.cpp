@@ -8,8 +8,19 @@ namespace {
 
 constexpr Millis kLeastPause = 1s;
 
-/// When the service ends a run of this length, that has nothing to do with the run before.
+/// When the service ends a run this long after its first refresh, that has nothing to do with the
+/// run before.
 constexpr auto kSettledRun = 60s;
+
+/// Follows one run to its end, and tells whether the service ended it so soon that the run did
+/// little but download. The run's live connections end with it.
+Task<bool> ends_early(std::shared_ptr<App> app, async::TickReceiver& settings) {
+    Run run(app);
+    const bool by_service = co_await run.follow(settings) == Run::End::by_service;
+    // The first refresh loads every snapshot, which may take minutes, and the live connections
+    // open while it runs, so their news waits for its end.
+    co_return by_service && app->clock.now() - run.first_refreshed() < kSettledRun;
+}
 
 Task<> follow(std::shared_ptr<App> app) {
     auto settings = app->settings_tick.subscribe();
@@ -18,9 +29,7 @@ Task<> follow(std::shared_ptr<App> app) {
 
     for (;;) {
         settings.mark_seen();
-        const Instant started = app->clock.now();
-        const bool by_service = co_await Run(app).follow(settings) == Run::End::by_service;
-        const bool cut_short = by_service && app->clock.now() - started < kSettledRun;
+        const bool cut_short = co_await ends_early(app, settings);
 
         // New roles or a refusal may just mean that the account has changed, so the next run asks
         // at once. But each run downloads every snapshot, and a service may send roles on every

@@ -72,6 +72,10 @@ Task<Run::End> Run::follow(async::TickReceiver& settings) {
     }
 }
 
+Instant Run::first_refreshed() const {
+    return first_refreshed_.value_or(app_->clock.now());
+}
+
 Task<Run::Introduction> Run::introduce() {
     const api::ServiceClient& client = app_->web_client;
     Introduction introduction;
@@ -98,7 +102,7 @@ Task<Run::Introduction> Run::introduce() {
 }
 
 void Run::show_as_feed_error(std::string error) {
-    if (!refreshed_) set_feed_error(*app_, std::move(error));
+    if (!first_refreshed_) set_feed_error(*app_, std::move(error));
 }
 
 void Run::adopt(const Introduction& introduction) {
@@ -131,7 +135,7 @@ Task<> Run::refresh() {
     // A snapshot's history was a small block for each key.
     os::trim_heap();
 
-    refreshed_ = true;
+    if (!first_refreshed_) first_refreshed_ = app_->clock.now();
     const std::int64_t now = app_->clock.now_ms();
     if (state_.refresh_error) {
         next_refresh_ = now + kRefreshRetryPause.count();

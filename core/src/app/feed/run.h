@@ -29,6 +29,10 @@ public:
 
     Task<End> follow(async::TickReceiver& settings);
 
+    /// When the first refresh ended, or now if it has not. Only from there does the run listen:
+    /// until then it has been downloading, and its live events have waited.
+    Instant first_refreshed() const;
+
 private:
     /// What the service says about itself and the account.
     struct Introduction {
@@ -56,7 +60,7 @@ private:
     async::Channel<live::LiveEvent> events_;
     async::WatchSender<bool> stop_live_;
     bool introduced_ = false;
-    bool refreshed_ = false;
+    std::optional<Instant> first_refreshed_;
     std::int64_t ask_again_ = 0;     ///< When to repeat an incomplete introduction, in Unix ms.
     std::int64_t next_refresh_ = 0;  ///< Unix ms.
 };
