@@ -16,7 +16,7 @@ namespace net = qvn::net;
 using qvn::Result;
 using qvn::Task;
 
-constexpr qvn::Logger kLog{"quillvane::updater"};
+constexpr qvn::Logger kLog{"quillvane::updates"};
 
 /// Of the private folder that each install writes its installer to.
 constexpr std::string_view kDownloadPrefix = "quillvane-update-";
