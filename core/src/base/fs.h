@@ -129,4 +129,13 @@ private:
     Path path_;
 };
 
+/// Whether `name` has the form of the folders that `create_private_folder` makes with
+/// `name_prefix`: that prefix and a random part, nothing more.
+bool is_private_folder_name(const Path& name, std::string_view name_prefix);
+
+/// Removes `folder`, with all that is in it, when it is a folder (not a link) that this user owns,
+/// and answers false, leaving it, when it is not. Never follows a link, not even one that is put
+/// in place while the removal runs: a link is removed as itself.
+Result<bool> remove_own_folder(const Path& folder);
+
 }  // namespace qvn::fs

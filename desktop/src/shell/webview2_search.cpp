@@ -56,7 +56,10 @@ Places plan_search(const Installs& installs) {
         }
     }
     for (const auto& [folder, names] : installs.standard) {
-        if (names) {
+        // As from a variable that is empty or relative.
+        if (!folder.is_absolute()) {
+            places.push_back(qvn::fail("{}: not an absolute path", folder));
+        } else if (names) {
             add_versions(places, folder, *names);
         } else {
             places.push_back(std::unexpected(names.error().context("{}", folder)));

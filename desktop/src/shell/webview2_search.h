@@ -20,7 +20,8 @@ struct Installs {
 
 /// The places to look, in turn: each the runtime's library to try, or why that place has none.
 /// The folders that the registry names come first, then the version folders of each standard
-/// folder, the highest version first. A relative folder could lead anywhere, and is never tried.
+/// folder, the highest version first. A relative folder could lead anywhere, and is never tried,
+/// whether the registry names it or it is a standard folder.
 std::vector<qvn::Result<qvn::Path>> plan_search(const Installs& installs);
 
 }  // namespace quillvane::shell::webview2

@@ -15,6 +15,9 @@ struct Platform {
     std::string key;
     /// Starts an installer that outlives this process.
     std::function<qvn::Result<void>(const qvn::Path& installer, InstallMode)> start_installer;
+    /// Whether an installer that started stays in its folder, for a later start to remove: it runs
+    /// from there, so nothing can remove that folder before it ends.
+    bool leaves_installers = false;
 
     static Platform native();
 };

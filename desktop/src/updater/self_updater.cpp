@@ -16,7 +16,7 @@ namespace net = qvn::net;
 using qvn::Result;
 using qvn::Task;
 
-constexpr qvn::Logger kLog{"quillvane::updater"};
+constexpr qvn::Logger kLog{"quillvane::updates"};
 
 /// Of the private folder that each install writes its installer to.
 constexpr std::string_view kDownloadPrefix = "quillvane-update-";
@@ -88,13 +88,13 @@ Result<void> SelfUpdater::install(const Package& package) {
 }
 
 void SelfUpdater::remove_old_downloads() {
+    if (!platform_.leaves_installers) return;
     const qvn::Path temporary = fs::temporary_folder();
     for (const qvn::Path& name : fs::list(temporary).value_or(std::vector<qvn::Path>())) {
+        if (!fs::is_private_folder_name(name, kDownloadPrefix)) continue;
+        // A link of such a name, a file, or another user's folder is left alone.
         const qvn::Path folder = temporary / name;
-        if (!qvn::path_text(name).starts_with(kDownloadPrefix)) continue;
-        // A link of that name, or a file, is someone else's.
-        if (fs::kind(folder) != fs::Kind::folder) continue;
-        if (const auto removed = fs::remove_tree(folder); !removed) {
+        if (const auto removed = fs::remove_own_folder(folder); !removed) {
             kLog.info("couldn't remove {}: {}", folder, removed.error());
         }
     }

@@ -50,8 +50,10 @@ public:
     /// that, replaces the program and starts it again.
     virtual qvn::Result<void> install(const Package& package) = 0;
 
-    /// Removes the folders that earlier installs left, and nothing else. An installer cannot
-    /// remove its own folder, since it runs from there. Blocks meanwhile; failures are logged.
+    /// Removes the folders that earlier installs left, and nothing else: folders of this user's,
+    /// named as the install names them, on a system where an installer leaves one. An installer
+    /// cannot remove its own folder, since it runs from there. Blocks meanwhile; failures are
+    /// logged.
     virtual void remove_old_downloads() = 0;
 };
 

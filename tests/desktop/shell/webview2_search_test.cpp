@@ -18,6 +18,8 @@ Path absolute(std::string_view name) {
     return qvn::test::must(qvn::fs::absolute(qvn::path_from_text(name)));
 }
 
+/// Where the runtime's installer puts it, under a programs folder.
+const Path kApplication = Path("Microsoft") / "EdgeWebView" / "Application";
 const Path kMachine = absolute("programs") / "Application";
 const Path kUser = absolute("local") / "Application";
 
@@ -52,11 +54,16 @@ TEST(RuntimeSearch, SaysWhyEachOtherPlaceHasNone) {
         places({
             .registered = {Path("relative")},
             .standard = {{kMachine, fail("not found")},
-                         {kUser, std::vector<Path>{"+1.2", "1..2", "1.2a", ".1", "v120.0"}}},
+                         {kUser, std::vector<Path>{"+1.2", "1..2", "1.2a", ".1", "v120.0"}},
+                         // From an empty variable, and from a relative one.
+                         {kApplication, std::vector<Path>{"120.0.2210.91"}},
+                         {Path("local") / kApplication, std::vector<Path>{"120.0.2210.91"}}},
         }),
         ElementsAre("no: relative: not an absolute path",
                     fmt::format("no: {}: not found", kMachine),
-                    fmt::format("no: {} holds no version of the runtime", kUser)));
+                    fmt::format("no: {} holds no version of the runtime", kUser),
+                    fmt::format("no: {}: not an absolute path", kApplication),
+                    fmt::format("no: {}: not an absolute path", Path("local") / kApplication)));
 }
 
 }  // namespace

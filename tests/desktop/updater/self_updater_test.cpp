@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "fixture.h"
 #include "updater/minisign.h"
 
@@ -75,24 +77,39 @@ TEST_F(Updates, TheNextStartRemovesTheFoldersOfEarlierInstallsAndNothingElse) {
     const std::string temporary_text = qvn::path_text(temporary.path());
     const qvn::test::ScopedEnv posix_temporary("TMPDIR", temporary_text);
     const qvn::test::ScopedEnv windows_temporary("TMP", temporary_text);
+    platform.leaves_installers = true;
     platform.start_installer = [](const qvn::Path&, InstallMode) -> qvn::Result<void> {
         return {};
     };
     must(updater().install({"MZ"}));
     must(updater().install({"MZ"}));
     ASSERT_EQ(must(fs::list(temporary.path())).size(), 2U);
-    // Someone else's, though their names look alike.
+    // Someone else's: folders whose names only look alike, and a link and a file named as ours.
+    std::vector<std::string> others{"other",
+                                    "quillvane-update-",
+                                    "quillvane-update-0123456789abcdef0",
+                                    "quillvane-update-a.b_cd",
+                                    "quillvane-update-ab",
+                                    "quillvane-updates"};
+    for (const std::string& name : others) temporary.write(name + "/file", "kept");
     outside.write("precious", "kept");
-    qvn::test::make_link(outside.path(), temporary / "quillvane-update-link");
-    temporary.write("quillvane-update-file", "kept");
-    temporary.write("quillvane-updates/file", "kept");
-    temporary.write("other/file", "kept");
+    const qvn::Path link = must(fs::create_private_folder("quillvane-update-"));
+    must(fs::remove(link));
+    qvn::test::make_link(outside.path(), link);
+    const qvn::Path file = must(fs::create_private_folder("quillvane-update-"));
+    must(fs::remove(file));
+    must(fs::write_file(file, "kept"));
+    others.push_back(qvn::path_text(link.filename()));
+    others.push_back(qvn::path_text(file.filename()));
+    std::ranges::sort(others);
 
     updater().remove_old_downloads();
 
-    EXPECT_THAT(must(fs::list(temporary.path())),
-                testing::ElementsAre("other", "quillvane-update-file", "quillvane-update-link",
-                                     "quillvane-updates"));
+    std::vector<std::string> left;
+    for (const qvn::Path& name : must(fs::list(temporary.path()))) {
+        left.push_back(qvn::path_text(name));
+    }
+    EXPECT_EQ(left, others);
     EXPECT_EQ(outside.read("precious"), "kept");
 }
 

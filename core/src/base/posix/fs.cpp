@@ -13,6 +13,7 @@
 
 #include "base/scope_exit.h"
 #include "base/system_error.h"
+#include "base/text.h"
 #include "base/utf8.h"
 
 namespace qvn {
@@ -151,6 +152,99 @@ Result<void> OutputFile::flush() {
     TRY(checked(fsync(static_cast<int>(handle_))));
     if (DiskWatcher* const watcher = detail::disk_watcher()) watcher->flushed(path_);
     return {};
+}
+
+namespace {
+
+/// Opens the folder `name` in `parent` itself: a link of that name fails with ELOOP or ENOTDIR.
+int open_folder_at(int parent, const char* name) {
+    return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+/// The names in an open folder. The listing is closed before anything is removed, since removing
+/// while reading could skip entries, and a deep tree would hold two descriptors a level.
+Result<std::vector<std::string>> names_in(int folder) {
+    const int duplicate = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) return last_system_error();
+    DIR* const listing = fdopendir(duplicate);
+    if (!listing) {
+        const auto error = last_system_error();
+        close(duplicate);
+        return error;
+    }
+    const ScopeExit close_listing([listing] { closedir(listing); });
+
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    if (errno != 0) return last_system_error();
+    return names;
+}
+
+Result<void> remove_entry_at(int parent, const char* name);
+
+Result<void> empty_folder(int folder) {
+    for (const std::string& name : TRY(names_in(folder)))
+        TRY(remove_entry_at(folder, name.c_str()));
+    return {};
+}
+
+/// Removes the entry `name` of the open folder `parent`, by names relative to open folders only,
+/// so that a link put in place of a folder on the way is never walked through.
+Result<void> remove_entry_at(int parent, const char* name) {
+    const int folder = open_folder_at(parent, name);
+    if (folder < 0) {
+        if (errno == ENOENT) return {};
+        // A file, or a link, which goes as itself.
+        if (errno != ENOTDIR && errno != ELOOP) return last_system_error();
+        return checked(unlinkat(parent, name, 0));
+    }
+    const ScopeExit close_folder([folder] { close(folder); });
+    TRY(empty_folder(folder));
+    if (unlinkat(parent, name, AT_REMOVEDIR) == 0) return {};
+    // The folder was moved away, and something else, such as a link, given its name.
+    if (errno == ENOTDIR) return checked(unlinkat(parent, name, 0));
+    return last_system_error();
+}
+
+}  // namespace
+
+bool is_private_folder_name(const Path& name, std::string_view name_prefix) {
+    // mkdtemp puts six letters or digits in place of the X's.
+    constexpr std::size_t kRandomPart = 6;
+    const std::string_view text = name.native();
+    if (!text.starts_with(name_prefix) || text.size() != name_prefix.size() + kRandomPart) {
+        return false;
+    }
+    return std::ranges::all_of(text.substr(name_prefix.size()), [](char c) {
+        return text::is_ascii_letter(c) || text::is_ascii_digit(c);
+    });
+}
+
+Result<bool> remove_own_folder(const Path& folder) {
+    const Path parent_path = folder.has_parent_path() ? folder.parent_path() : Path(".");
+    const int parent = open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return last_system_error();
+    const ScopeExit close_parent([parent] { close(parent); });
+
+    const std::string name = folder.filename();
+    const int opened = open_folder_at(parent, name.c_str());
+    if (opened < 0) {
+        if (errno == ENOTDIR || errno == ELOOP || errno == ENOENT) return false;
+        return last_system_error();
+    }
+    const ScopeExit close_folder([opened] { close(opened); });
+    // Asked of the folder that is open, not of whatever has the name by now.
+    struct stat status{};
+    if (fstat(opened, &status) != 0) return last_system_error();
+    if (status.st_uid != geteuid()) return false;
+
+    TRY(empty_folder(opened));
+    TRY(checked(unlinkat(parent, name.c_str(), AT_REMOVEDIR)));
+    return true;
 }
 
 }  // namespace fs

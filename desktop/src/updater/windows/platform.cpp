@@ -38,7 +38,7 @@ qvn::Result<void> run_detached(const qvn::Path& installer, InstallMode mode) {
 }  // namespace
 
 Platform Platform::native() {
-    return {.key = "windows-x86_64", .start_installer = run_detached};
+    return {.key = "windows-x86_64", .start_installer = run_detached, .leaves_installers = true};
 }
 
 }  // namespace quillvane::updater
