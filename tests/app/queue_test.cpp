@@ -12,6 +12,7 @@ using test::kHorde;
 using test::must;
 using test::small_book;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::Pair;
 
 constexpr std::string_view kHost = "localhost:8787";
@@ -104,19 +105,24 @@ TEST_F(UploadQueue, AKillBetweenABookAndItsIndexLosesNothing) {
     EXPECT_THAT(after_restart(), ElementsAre(Pair(kAlliance, kNow), Pair(kHorde, kNow)));
 }
 
-TEST_F(UploadQueue, AFailedWriteKeepsThePreviousBookAndIsTriedAgain) {
+// Else a full disk would be logged at every pass of the uploader.
+TEST_F(UploadQueue, AFailedWriteKeepsThePreviousBookUntilTheHostChangesAgain) {
     const test::LogCapture log;
     store(kHorde, kNow - 1);
     const Path obstacle = folder / stored("books/" + kHorde + ".json.tmp");
     must(fs::create_folder(obstacle));
 
     store(kHorde, kNow);
-    EXPECT_TRUE(log.contains("WARN qvn::app::queue: couldn't save "));
-    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow - 1)));
+    const std::string failed = log.text();
+    EXPECT_THAT(failed, HasSubstr("WARN qvn::app::queue: couldn't save "));
+    queue.save();
+    EXPECT_EQ(log.text(), failed);
 
     must(fs::remove(obstacle));
     queue.save();
-    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow)));
+    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow - 1)));
+    store(kAlliance, kNow);
+    EXPECT_THAT(after_restart(), ElementsAre(Pair(kAlliance, kNow), Pair(kHorde, kNow)));
 }
 
 // Else a power cut could leave an empty index, which empties the queue.

@@ -67,11 +67,9 @@ void BookQueue::save() {
             if (std::exchange(queue.dirty, false)) changed[key] = queue.books;
         }
     }
-    for (const auto& [key, books] : changed) {
-        if (!save_books(*uploads_ / path_from_text(key), books)) {
-            hosts_.lock()->at(key).dirty = true;
-        }
-    }
+    // A host whose write failed stays clean until it changes again. Trying it at every save would
+    // log the same full disk or missing right every few seconds while paired.
+    for (const auto& [key, books] : changed) save_books(*uploads_ / path_from_text(key), books);
 }
 
 void BookQueue::push_book(std::string_view host, api::PackedBook book) {

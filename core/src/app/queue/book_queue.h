@@ -55,7 +55,7 @@ public:
     BookQueue(const std::optional<Path>& data_folder, std::int64_t now);
 
     /// Writes the hosts that changed. Blocks on the disk; a failure is logged, and that host is
-    /// written again by the next save.
+    /// written again after its next change.
     void save();
 
     /// Happens when a book or a batch has been pushed.
@@ -90,7 +90,7 @@ private:
         Books books;
         std::deque<api::NameBatch> names;
         QueueStatus results;  ///< All but the counts of what waits.
-        bool dirty = false;   ///< The books differ from the disk.
+        bool dirty = false;   ///< The books changed since the last save.
     };
 
     /// Runs `use` on the host's queue, under the lock.
