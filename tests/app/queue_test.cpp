@@ -12,7 +12,9 @@ using test::kHorde;
 using test::must;
 using test::small_book;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::Pair;
+using testing::UnorderedElementsAreArray;
 
 constexpr std::string_view kHost = "localhost:8787";
 constexpr std::int64_t kNow = 1'000'000'000;
@@ -104,19 +106,24 @@ TEST_F(UploadQueue, AKillBetweenABookAndItsIndexLosesNothing) {
     EXPECT_THAT(after_restart(), ElementsAre(Pair(kAlliance, kNow), Pair(kHorde, kNow)));
 }
 
-TEST_F(UploadQueue, AFailedWriteKeepsThePreviousBookAndIsTriedAgain) {
+// Else a full disk would be logged at every pass of the uploader.
+TEST_F(UploadQueue, AFailedWriteKeepsThePreviousBookUntilTheHostChangesAgain) {
     const test::LogCapture log;
     store(kHorde, kNow - 1);
     const Path obstacle = folder / stored("books/" + kHorde + ".json.tmp");
     must(fs::create_folder(obstacle));
 
     store(kHorde, kNow);
-    EXPECT_TRUE(log.contains("WARN qvn::app::queue: couldn't save "));
-    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow - 1)));
+    const std::string failed = log.text();
+    EXPECT_THAT(failed, HasSubstr("WARN qvn::app::queue: couldn't save "));
+    queue.save();
+    EXPECT_EQ(log.text(), failed);
 
     must(fs::remove(obstacle));
     queue.save();
-    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow)));
+    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow - 1)));
+    store(kAlliance, kNow);
+    EXPECT_THAT(after_restart(), ElementsAre(Pair(kAlliance, kNow), Pair(kHorde, kNow)));
 }
 
 // Else a power cut could leave an empty index, which empties the queue.
@@ -156,16 +163,42 @@ TEST_F(UploadQueue, HoldsAHundredBatchesAndTellsOfOtherHosts) {
     EXPECT_EQ(queue.pop_names("Zoë.example")->build, "1");
 }
 
-TEST_F(UploadQueue, AHostOfDotsKeepsItsBooksInAFolderOfItsOwn) {
-    const std::vector<std::string> hosts = {".", "..", "...", "Example.COM:443"};
-    for (const std::string& host : hosts) queue.push_book(host, small_book(kHorde, kNow));
+// Windows cannot hold some names: a name of dots or one that ends in a dot (it drops them), a
+// device's name with or without an extension, and a long one.
+TEST_F(UploadQueue, EveryHostKeepsItsBooksInAFolderOfItsOwn) {
+    const std::vector<std::pair<std::string, std::string>> folders = {
+        {".", "%2E"},
+        {"..", "%2E%2E"},
+        {"...", "%2E%2E%2E"},
+        {"Example.COM:443", "_xample.____443"},
+        {"example.com.", "example.com%2E"},
+        {"aux.example.com", "%61ux.example.com"},
+        {"nul", "%6Eul"},
+        {"con.", "%63on%2E"},
+        {"prn.example", "%70rn.example"},
+        {"com0.example", "%63om0.example"},
+        {"lpt9", "%6Cpt9"},
+        {"com1:8443", "com1_8443"},
+        {"lpt¹.example", "lpt_.example"},
+        {"console.example", "console.example"},
+        {std::string(64, 'b'), std::string(64, 'b')},
+        {std::string(65, 'b'), "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb%74b128f30cf83de43ddf4aafc40c7b50"},
+        {std::string(300, 'a') + ".example",
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa%4ab450e5573dfd3d296d3efba6d57a98"},
+    };
+    std::vector<std::string> names;
+    for (const auto& [host, name] : folders) {
+        queue.push_book(host, small_book(kHorde, kNow));
+        names.push_back(name);
+    }
     queue.save();
 
     EXPECT_THAT(must(fs::list(folder.path())), ElementsAre("uploads"));
-    EXPECT_THAT(must(fs::list(folder / "uploads")),
-                ElementsAre("%2E", "%2E%2E", "%2E%2E%2E", "_xample.____443"));
+    EXPECT_THAT(must(fs::list(folder / "uploads")), UnorderedElementsAreArray(names));
     const BookQueue reopened(folder.path(), kNow);
-    for (const std::string& host : hosts) EXPECT_EQ(reopened.status(host).books, 1u) << host;
+    for (const auto& [host, name] : folders) {
+        EXPECT_EQ(reopened.status(host).books, 1u) << host;
+    }
 }
 
 TEST(BuildUpload, SortsMergesAndLeavesOutWhatTheServiceWouldRefuse) {

@@ -17,7 +17,8 @@ using testing::StartsWith;
 
 std::atomic<bool> capture_thread_ended = false;
 
-/// Fails as soon as it starts, and tells when its thread has let go of everything.
+/// Fails as soon as it starts, and tells when its thread has let go of everything. Whoever starts
+/// it clears `capture_thread_ended` first.
 void failing_capture_thread(std::optional<SearchRect>, async::WatchSender<capture::CaptureSnapshot>,
                             async::WatchReceiver<bool>) {
     struct AtExit {
@@ -91,6 +92,7 @@ TEST_F(CoreRuntime, SnapshotsStillArriveAfterTheCaptureThreadFailed) {
     const test::LogCapture log;
     options.capture = true;
     options.capture_thread = failing_capture_thread;
+    capture_thread_ended = false;
     Core core = must(start(threads, options));
     ASSERT_TRUE(eventually([] { return capture_thread_ended.load(); }));
     EXPECT_TRUE(log.contains("panic: "));

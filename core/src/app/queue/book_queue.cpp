@@ -1,7 +1,9 @@
 #include "app/queue/book_queue.h"
 
 #include <algorithm>
+#include <span>
 
+#include "base/digest.h"
 #include "base/fs.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -28,6 +30,26 @@ std::uint64_t count_pending(const Books& books) {
     return std::ranges::count_if(books, [](const auto& entry) { return entry.second.pending; });
 }
 
+/// With it the deepest file, uploads/{key}/books/{market}.json.tmp, fits the 260 characters that
+/// Windows allows a path by default under a configuration folder of up to 144. A folder's name
+/// has at most 255 everywhere.
+constexpr std::size_t kLongestKey = 64;
+/// A longer key keeps this much of its start, to tell whose it is, then "%" and a digest.
+constexpr std::size_t kKeptOfALongKey = kLongestKey - 1 - 32;
+
+/// Windows opens a device for these names, in any case and with any extension. The variants with
+/// a superscript digit cannot occur in a key.
+bool names_a_device(std::string_view key) {
+    const std::string_view base = key.substr(0, key.find('.'));
+    if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
+    return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) &&
+           text::is_ascii_digit(base[3]);
+}
+
+std::string escaped(char c) {
+    return fmt::format("%{:02X}", static_cast<unsigned char>(c));
+}
+
 }  // namespace
 
 std::string host_key(std::string_view host) {
@@ -37,12 +59,21 @@ std::string host_key(std::string_view host) {
         const bool safe = (c >= 'a' && c <= 'z') || text::is_ascii_digit(c) || c == '-' || c == '.';
         key += safe ? c : '_';
     }
-    // A name of dots alone would be the uploads folder or its parent (Windows drops trailing
-    // dots). No other key holds a "%", so the escaped name is no real host's.
-    if (key.find_first_not_of('.') != std::string::npos) return key;
-    std::string escaped;
-    for (std::size_t dot = 0; dot < key.size(); ++dot) escaped += "%2E";
-    return escaped;
+
+    // Windows opens a device for some names, and drops trailing dots, so that a name of dots alone
+    // would be the uploads folder or its parent. There the first character, or each trailing dot,
+    // is written as "%" and two hex digits. No other key holds a "%", so that is no real host's.
+    std::string name = key;
+    if (names_a_device(key)) name.replace(0, 1, escaped(key.front()));
+    const std::size_t dots = name.size() - (name.find_last_not_of('.') + 1);
+    name.resize(name.size() - dots);
+    for (std::size_t dot = 0; dot < dots; ++dot) name += escaped('.');
+    if (name.size() <= kLongestKey) return name;
+
+    // No shorter name ends in "%" and 32 hex digits, so a long name can only meet another long
+    // one, and that only when 128 bits of their digests agree.
+    const auto digest = sha256(key);
+    return name.substr(0, kKeptOfALongKey) + '%' + text::hex(std::span(digest).first(16));
 }
 
 BookQueue::BookQueue(const std::optional<Path>& data_folder, std::int64_t now) {
@@ -67,11 +98,9 @@ void BookQueue::save() {
             if (std::exchange(queue.dirty, false)) changed[key] = queue.books;
         }
     }
-    for (const auto& [key, books] : changed) {
-        if (!save_books(*uploads_ / path_from_text(key), books)) {
-            hosts_.lock()->at(key).dirty = true;
-        }
-    }
+    // A host whose write failed stays clean until it changes again. Trying it at every save would
+    // log the same full disk or missing right every few seconds while paired.
+    for (const auto& [key, books] : changed) save_books(*uploads_ / path_from_text(key), books);
 }
 
 void BookQueue::push_book(std::string_view host, api::PackedBook book) {

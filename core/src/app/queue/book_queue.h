@@ -42,8 +42,10 @@ struct Elsewhere {
     bool operator==(const Elsewhere&) const = default;
 };
 
-/// A host as a folder's name: each character but a-z, 0-9, "-" and "." becomes "_", and a name of
-/// dots alone has each dot written "%2E".
+/// A host as a folder's name that Windows can hold too: each character but a-z, 0-9, "-" and "."
+/// becomes "_". Then the first character of a device's name (as in "nul" or "aux.example") and each
+/// trailing dot are written as "%" and two hex digits, as in "%2E", and a name of more than 64
+/// characters keeps its first 31 and ends in "%" and 32 hex digits of the unescaped name's SHA-256.
 std::string host_key(std::string_view host);
 
 /// What waits to be uploaded to each service host: the newest order book of each market, which is
@@ -55,7 +57,7 @@ public:
     BookQueue(const std::optional<Path>& data_folder, std::int64_t now);
 
     /// Writes the hosts that changed. Blocks on the disk; a failure is logged, and that host is
-    /// written again by the next save.
+    /// written again after its next change.
     void save();
 
     /// Happens when a book or a batch has been pushed.
@@ -90,7 +92,7 @@ private:
         Books books;
         std::deque<api::NameBatch> names;
         QueueStatus results;  ///< All but the counts of what waits.
-        bool dirty = false;   ///< The books differ from the disk.
+        bool dirty = false;   ///< The books changed since the last save.
     };
 
     /// Runs `use` on the host's queue, under the lock.

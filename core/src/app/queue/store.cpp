@@ -71,8 +71,7 @@ Books load_books(const Path& host_folder) {
     return books;
 }
 
-bool save_books(const Path& host_folder, const Books& books) {
-    bool complete = true;
+void save_books(const Path& host_folder, const Books& books) {
     api::BookIndex index;
     for (const auto& [market, queued] : books) {
         const Path file = books_folder(host_folder) / book_name(market);
@@ -82,7 +81,6 @@ bool save_books(const Path& host_folder, const Books& books) {
             continue;
         }
         kLog.warn("couldn't save {}: {}", file, written.error());
-        complete = false;
         // The market's previous book is still on the disk, and its entry has to go on matching it.
         if (auto previous = read_index(host_folder)) index.insert(previous->extract(market));
     }
@@ -92,7 +90,6 @@ bool save_books(const Path& host_folder, const Books& books) {
         kLog.warn("couldn't save the book queue of {}: {}", host_folder.filename(),
                   written.error());
     }
-    return complete && written;
 }
 
 }  // namespace qvn::app::queue

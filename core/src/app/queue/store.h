@@ -27,8 +27,8 @@ using Books = std::map<std::string, QueuedBook>;
 /// just before the program ended, and comes back pending. What cannot be read is left out.
 Books load_books(const Path& host_folder);
 
-/// Writes what differs from the disk, and tells whether all of it is there now. A file that fails
-/// is logged and keeps its previous content; the others are still written.
-bool save_books(const Path& host_folder, const Books& books);
+/// Writes what differs from the disk. A file that fails is logged and keeps its previous content;
+/// the others are still written.
+void save_books(const Path& host_folder, const Books& books);
 
 }  // namespace qvn::app::queue
