@@ -25,6 +25,8 @@ export const COUNTERS = {
 
 /** What it shows, the benchmark whose time is divided, the one it is divided by, the limit. */
 export const RATIOS = {
+  // Refused before it is decoded, a crafted international label costs what a plain one does.
+  host: [['a crafted xn-- label against a plain one', 'crafted_label', 'plain_label', 2]],
   prices: [
     // 120,000 keys take four times the instructions of 30,000, but their time is the memory's.
     ['the text of 4 times the keys', 'snapshots_to_text/30000', 'snapshots_to_text/7500', 5.5],

@@ -1,5 +1,6 @@
 #include "net/url.h"
 
+#include "net/converter.h"
 #include "net/peers.h"
 #include "net/percent.h"
 
@@ -54,17 +55,21 @@ TEST_F(UrlAgainstNode, ResolvesReferencesAlike) {
 }
 
 TEST_F(UrlAgainstNode, ReadsInternationalHostsAlike) {
-    // Without ß, final sigma and the joiners, which Wine's converter still maps as IDNA2003 did.
     // clang-format off
-    for (const char* host : {
+    std::vector<std::string_view> hosts{
         "%e2%98%83", "%F0%9F%92%A9", "%C3%BC", "%78n--n3h", "xn--n3h.%e2%98%83", "\u2603.xn--tda",
         "\u2615", "\u00BD", "\u2488", "xn--n3h", "XN--N3H", "xn--ls8h", "xn--Bcher-KVA.example",
         "a.xn--ls8h.", "a.b.c.xn--pokxncvks", "xn--pokxncvks", "%78n--pokxncvks", "xn--", "1.xn--",
         "xn--a", "xn--zz", "xn--09", "xn--0.pt", "xn---abc", "xn--xn--a", "xn--hxa.xn--zz",
         "B\u00FCcher.xn--zz", "xn--u-ccb", "xn--1ug.example", "xn--a-ecp.ru", "xn--ab", "ab--c",
-        "xn-a",
-    }) expect_same(fmt::format("https://{}/", host));
+        "xn-a", "\u4E2D\u56FD", "xn--fiqs8s", "xn--80akhbyknj4f.xn--fiqs8s",
+        "\u2603\u2615\u26BD\u2665", "xn--n3hwb4p6l",
+        // The longest label that DNS carries. Node reads longer ones, which our converters refuse.
+        "xn--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-8yf",
+    };
     // clang-format on
+    std::ranges::copy(hosts_that_idna2003_read_otherwise(), std::back_inserter(hosts));
+    for (const std::string_view host : hosts) expect_same(fmt::format("https://{}/", host));
 }
 
 TEST(Url, GivesItsPiecesAndTheReasonForARefusal) {
@@ -80,6 +85,12 @@ TEST(Url, GivesItsPiecesAndTheReasonForARefusal) {
     for (const char* host : {"xn--ss-", "xn--ab-", "xn----", "xn--7-"}) {
         EXPECT_EQ(error_of(Url::parse(fmt::format("https://{}", host))),
                   "invalid international domain name");
+    }
+    // Node reads these. The converter could read them only by mapping ß away, to another host.
+    for (const std::string_view host : hosts_refused_for_a_deviation()) {
+        EXPECT_EQ(error_of(Url::parse(fmt::format("https://{}", host))),
+                  "invalid international domain name")
+            << host;
     }
 }
 

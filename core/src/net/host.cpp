@@ -21,6 +21,9 @@ using namespace std::string_view_literals;
 constexpr std::string_view kForbiddenInHosts = "\0\t\n\r #/:<>?@[\\]^|"sv;
 constexpr std::size_t kIpv6Pieces = 8;
 constexpr std::string_view kAceForm = "xn--";
+// What DNS carries, and so what the platform's converter gives: no label of an international name
+// in ASCII is longer.
+constexpr std::size_t kLongestLabel = 63;
 
 // The parameters of Punycode, the encoding of international labels in ASCII.
 constexpr std::uint32_t kBase = 36;
@@ -199,6 +202,9 @@ std::optional<std::u32string> decode_punycode(std::string_view text) {
 bool has_sound_ace_labels(std::string_view domain) {
     for (const std::string_view label : labels_of(domain)) {
         if (!label.starts_with(kAceForm)) continue;
+        // A longer label could never be what its Unicode form becomes, and decoding one costs the
+        // square of its length, since each character is inserted among those before it.
+        if (label.size() > kLongestLabel) return false;
         const auto decoded = decode_punycode(label.substr(kAceForm.size()));
         if (!decoded || decoded->empty()) return false;
         std::string unicode;
