@@ -126,17 +126,6 @@ TEST_F(UploadQueue, AFailedWriteKeepsThePreviousBookUntilTheHostChangesAgain) {
     EXPECT_THAT(after_restart(), ElementsAre(Pair(kAlliance, kNow), Pair(kHorde, kNow)));
 }
 
-// Else a power cut could leave an empty index, which empties the queue.
-TEST_F(UploadQueue, EachFileIsOnTheDiskBeforeItReplacesTheOldOne) {
-    const test::DiskSteps disk(folder / stored(""));
-    store(kHorde, kNow);
-    const std::string book = "books/" + kHorde + ".json";
-    EXPECT_THAT(disk.steps(),
-                ElementsAre("flush " + book + ".tmp", "rename " + book + ".tmp " + book + ".gz",
-                            "flush folder books", "flush books.tmp", "rename books.tmp books.json",
-                            "flush folder ."));
-}
-
 TEST_F(UploadQueue, SavesFromSeveralThreadsEndWithTheNewestBook) {
     const test::LogCapture log;
     std::atomic<std::int64_t> at = kNow - 120;

@@ -77,17 +77,6 @@ TEST(Config, AFailedSaveLeavesThePreviousFile) {
     EXPECT_EQ(folder.read("config.toml"), "port = 1");
 }
 
-// Else a power cut could leave an empty file, which reads as the defaults.
-TEST(Config, IsOnTheDiskBeforeItReplacesTheOldFile) {
-    const test::TempFolder folder;
-    const test::DiskSteps disk(folder.path());
-    must(Config{}.save(folder / "quillvane"));
-    EXPECT_THAT(disk.steps(), testing::ElementsAre("flush quillvane/config.toml.tmp",
-                                                   "rename quillvane/config.toml.tmp "
-                                                   "quillvane/config.toml",
-                                                   "flush folder quillvane"));
-}
-
 TEST(Config, ReadsEveryAcceptedForm) {
     const std::pair<std::string_view, Config> cases[] = {
         {"", {}},

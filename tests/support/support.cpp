@@ -1,6 +1,5 @@
 #include "support/support.h"
 
-#include <algorithm>
 #include <thread>
 
 #include "base/log.h"
@@ -36,32 +35,6 @@ Path TempFolder::write(std::string_view relative, std::string_view content) cons
 
 std::string TempFolder::read(std::string_view relative) const {
     return must(fs::read_file(*this / relative));
-}
-
-DiskSteps::DiskSteps(Path base) : base_(std::move(base)) {
-    fs::watch_disk(this);
-}
-
-DiskSteps::~DiskSteps() {
-    fs::watch_disk(nullptr);
-}
-
-void DiskSteps::flushed(const Path& file) {
-    steps_.lock()->push_back("flush " + relative(file));
-}
-
-void DiskSteps::renamed(const Path& from, const Path& to) {
-    steps_.lock()->push_back(fmt::format("rename {} {}", relative(from), relative(to)));
-}
-
-void DiskSteps::flushed_folder(const Path& folder) {
-    steps_.lock()->push_back("flush folder " + relative(folder));
-}
-
-std::string DiskSteps::relative(const Path& path) const {
-    std::string text = path_text(path.lexically_relative(base_));
-    std::ranges::replace(text, '\\', '/');
-    return text;
 }
 
 LogCapture::LogCapture() {

@@ -5,7 +5,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -55,26 +54,6 @@ public:
 
 private:
     Path path_;
-};
-
-/// Records, while it lives, each flush and rename that the system has done: "flush {file}", "rename
-/// {from} {to}" and "flush folder {folder}", with each path relative to `base`.
-class DiskSteps final : public fs::DiskWatcher {
-public:
-    explicit DiskSteps(Path base);
-    ~DiskSteps() override;
-
-    std::vector<std::string> steps() const { return steps_.copy(); }
-
-    void flushed(const Path& file) override;
-    void renamed(const Path& from, const Path& to) override;
-    void flushed_folder(const Path& folder) override;
-
-private:
-    std::string relative(const Path& path) const;
-
-    Path base_;
-    Guarded<std::vector<std::string>> steps_;
 };
 
 /// Collects everything that is logged, at every level, while it lives.

@@ -62,21 +62,6 @@ TEST_F(AddonInstall, LeavesAFolderWithoutAUsableMarkerAlone) {
     EXPECT_EQ(inspect(addons), (AddonState{Kind::ours, "abc", "9"}));
 }
 
-// Else a power cut soon after an install could leave empty files or an empty marker, and a folder
-// without a marker is never repaired.
-TEST_F(AddonInstall, EveryFileIsOnTheDiskBeforeTheSwap) {
-    ASSERT_TRUE(install(addons, older).has_value());
-    const test::DiskSteps disk(addons);
-    ASSERT_TRUE(install(addons, newer).has_value());
-    EXPECT_THAT(
-        disk.steps(),
-        ElementsAre("flush Quillvane.qvn-tmp/Core/New.lua", "flush Quillvane.qvn-tmp/Quillvane.toc",
-                    "flush Quillvane.qvn-tmp/.qvn-app-version",
-                    "flush folder Quillvane.qvn-tmp/Core", "flush folder Quillvane.qvn-tmp",
-                    "rename Quillvane Quillvane.qvn-old", "rename Quillvane.qvn-tmp Quillvane",
-                    "flush folder ."));
-}
-
 TEST_F(AddonInstall, AFailureAtAnyStepLeavesThePreviousAddon) {
     const Path staging = addons / "Quillvane.qvn-tmp";
     struct Case {

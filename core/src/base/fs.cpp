@@ -1,6 +1,5 @@
 #include "base/fs.h"
 
-#include <atomic>
 #include <thread>
 #include <tuple>
 
@@ -38,20 +37,6 @@ Result<void> replace_file(const Path& file, const Path& temporary, std::string_v
     // The new file is in place, so a folder that cannot be flushed is no failure to report.
     std::ignore = flush_folder(file.has_parent_path() ? file.parent_path() : Path("."));
     return {};
-}
-
-namespace {
-
-std::atomic<DiskWatcher*> current_watcher = nullptr;
-
-}  // namespace
-
-void watch_disk(DiskWatcher* watcher) {
-    current_watcher = watcher;
-}
-
-DiskWatcher* detail::disk_watcher() {
-    return current_watcher.load();
 }
 
 Result<void> create_folders(const Path& folder) {

@@ -64,26 +64,6 @@ Result<void> rename(const Path& from, const Path& to);
 /// Windows, where `rename` already did so, this does nothing.
 Result<void> flush_folder(const Path& folder);
 
-/// Sees each flush and rename once the system has done it, on the thread that asked for it.
-class DiskWatcher {
-public:
-    virtual ~DiskWatcher() = default;
-    virtual void flushed(const Path& file) = 0;
-    virtual void renamed(const Path& from, const Path& to) = 0;
-    virtual void flushed_folder(const Path& folder) = 0;
-};
-
-/// Has `watcher` see every flush and rename from now on, until it is replaced; null for none. For
-/// tests.
-void watch_disk(DiskWatcher* watcher);
-
-namespace detail {
-
-/// The watcher that `watch_disk` set, or null. The platform's calls tell it what they did.
-DiskWatcher* disk_watcher();
-
-}  // namespace detail
-
 /// Creates one folder, and fails when anything of that name exists.
 Result<void> create_folder(const Path& folder);
 
@@ -110,8 +90,7 @@ public:
     /// Creates or empties `file`.
     static Result<OutputFile> create(const Path& file);
 
-    OutputFile(OutputFile&& other) noexcept
-        : handle_(std::exchange(other.handle_, kClosed)), path_(std::move(other.path_)) {}
+    OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
     OutputFile& operator=(OutputFile&&) = delete;
     ~OutputFile();
 
@@ -123,10 +102,9 @@ public:
 private:
     static constexpr std::intptr_t kClosed = -1;
 
-    OutputFile(std::intptr_t handle, Path path) : handle_(handle), path_(std::move(path)) {}
+    explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
 
     std::intptr_t handle_;
-    Path path_;
 };
 
 /// Whether `name` has the form of the folders that `create_private_folder` makes with

@@ -88,18 +88,14 @@ Result<std::string> read_file(const Path& file) {
 }
 
 Result<void> rename(const Path& from, const Path& to) {
-    TRY(checked(std::rename(from.c_str(), to.c_str())));
-    if (DiskWatcher* const watcher = detail::disk_watcher()) watcher->renamed(from, to);
-    return {};
+    return checked(std::rename(from.c_str(), to.c_str()));
 }
 
 Result<void> flush_folder(const Path& folder) {
     const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return last_system_error();
     const ScopeExit close_folder([descriptor] { close(descriptor); });
-    TRY(checked(fsync(descriptor)));
-    if (DiskWatcher* const watcher = detail::disk_watcher()) watcher->flushed_folder(folder);
-    return {};
+    return checked(fsync(descriptor));
 }
 
 Result<void> create_folder(const Path& folder) {
@@ -131,7 +127,7 @@ Result<Path> create_private_folder(std::string_view name_prefix) {
 Result<OutputFile> OutputFile::create(const Path& file) {
     const int descriptor = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0) return last_system_error();
-    return OutputFile(descriptor, file);
+    return OutputFile(descriptor);
 }
 
 OutputFile::~OutputFile() {
@@ -149,9 +145,7 @@ Result<void> OutputFile::write(std::string_view bytes) {
 }
 
 Result<void> OutputFile::flush() {
-    TRY(checked(fsync(static_cast<int>(handle_))));
-    if (DiskWatcher* const watcher = detail::disk_watcher()) watcher->flushed(path_);
-    return {};
+    return checked(fsync(static_cast<int>(handle_)));
 }
 
 namespace {

@@ -107,15 +107,12 @@ Result<std::string> read_file(const Path& file) {
 }
 
 Result<void> rename(const Path& from, const Path& to) {
-    TRY(checked(
-        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)));
-    if (DiskWatcher* const watcher = detail::disk_watcher()) watcher->renamed(from, to);
-    return {};
+    return checked(
+        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
-Result<void> flush_folder(const Path& folder) {
+Result<void> flush_folder(const Path&) {
     // `rename` wrote the folder's entries through, so they are on the disk already.
-    if (DiskWatcher* const watcher = detail::disk_watcher()) watcher->flushed_folder(folder);
     return {};
 }
 
@@ -160,7 +157,7 @@ Result<Path> create_private_folder(std::string_view name_prefix) {
 Result<OutputFile> OutputFile::create(const Path& file) {
     auto handle = open(file, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (!handle) return last_system_error();
-    return OutputFile(std::bit_cast<std::intptr_t>(handle.release()), file);
+    return OutputFile(std::bit_cast<std::intptr_t>(handle.release()));
 }
 
 OutputFile::~OutputFile() {
@@ -177,9 +174,7 @@ Result<void> OutputFile::write(std::string_view bytes) {
 }
 
 Result<void> OutputFile::flush() {
-    TRY(checked(FlushFileBuffers(std::bit_cast<HANDLE>(handle_))));
-    if (DiskWatcher* const watcher = detail::disk_watcher()) watcher->flushed(path_);
-    return {};
+    return checked(FlushFileBuffers(std::bit_cast<HANDLE>(handle_)));
 }
 
 namespace {
