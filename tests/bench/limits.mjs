@@ -1,18 +1,10 @@
 // What the C++ benchmarks must not exceed, by program. The scripts state their own limits.
 
-/** Processor time, in the unit that the benchmark reports. */
-export const LIMITS = {
-  prices: { 'snapshots_to_text/30000': 60 },
-  strip: {
-    'locked_step_with_new_bulk_frame<Sdr>': 25,
-    'locked_step_with_new_bulk_frame<Hdr>': 25,
-    'failed_search<Sdr>': 500,
-    'failed_search<Hdr>': 500,
-    'decode_book/sidecar/200000': 50,
-    'decode_book/streamed/200000': 50,
-    'decode_book/unordered/200000': 50,
-  },
-};
+/**
+ * Processor time, in the unit that the benchmark reports. A machine's speed decides such a figure,
+ * so a time is limited in RATIOS instead, against a reference measured in the same run.
+ */
+export const LIMITS = {};
 
 /** The benchmark, a counter that it reports, the counter's unit, the limit. */
 export const COUNTERS = {
@@ -23,11 +15,21 @@ export const COUNTERS = {
   ]),
 };
 
-/** What it shows, the benchmark whose time is divided, the one it is divided by, the limit. */
+/**
+ * What it shows, the benchmark whose time is divided, the one it is divided by, the limit. Either
+ * of the two may be a pair of benchmarks, for the ratio of their times.
+ *
+ * Where a time has an aim, a reference measured in the same run stands for the machine: fixed work
+ * of the same kind, by code that is not ours. The limit is set so that it catches, on any machine,
+ * what the aim caught where it was set.
+ */
 export const RATIOS = {
   // Refused before it is decoded, a crafted international label costs what a plain one does.
   host: [['a crafted xn-- label against a plain one', 'crafted_label', 'plain_label', 2]],
   prices: [
+    // The aim is 60 ms, where writing the numbers took 13 to 15 ms.
+    ['the text of 30,000 keys, against writing their numbers', 'snapshots_to_text/30000',
+      'numbers_as_text/30000', 4],
     // 120,000 keys take four times the instructions of 30,000, but their time is the memory's.
     ['the text of 4 times the keys', 'snapshots_to_text/30000', 'snapshots_to_text/7500', 5.5],
     ['a change in 100 times the keys', 'merge_a_change/300000', 'merge_a_change/3000', 5],
@@ -36,10 +38,32 @@ export const RATIOS = {
     ['against RapidJSON', 'read_snapshot/ours', 'read_snapshot/rapidjson', 1 / 1.5],
     ['against simdjson', 'read_snapshot/ours', 'read_snapshot/simdjson', 1],
   ],
-  // Growing as n log n, 16 times the entries would take 20.7 times as long. The larger book also
-  // outgrows the caches, which the limit allows for; a square law would give 256.
-  strip: ['sidecar', 'streamed', 'unordered'].map((form) => [
-    `16 times the entries, ${form}`, `decode_book/${form}/200000`, `decode_book/${form}/12500`, 26,
-  ]),
+  strip: [
+    // The aims are 25 µs for a step and 500 µs for a search, where a pass over the strip's image
+    // took 16 to 17 µs and one over the search box 42 to 46 µs.
+    ...['Sdr', 'Hdr'].flatMap((format) => [
+      [`a locked step, ${format}, against a pass over its image`,
+        `locked_step_with_new_bulk_frame<${format}>`, 'adler32_of_strip', 1.4],
+      [`a failed search, ${format}, against a pass over the box`, `failed_search<${format}>`,
+        'adler32_of_scenery', 10],
+    ]),
+    // The aim of 50 ms for each form was some 30% above the 34 to 43 ms that they took where it
+    // was set, and so each is limited to some 30% above the ratio that it shows, which is 1.5 to
+    // 1.75 for the sidecar, 1.55 to 1.95 streamed and 1.95 to 2.15 unordered.
+    ...Object.entries({ sidecar: 2.2, streamed: 2.4, unordered: 2.6 }).flatMap(([form, most]) => {
+      const decode = (entries) => `decode_book/${form}/${entries}`;
+      const copy = (entries) => `read_and_copy_book/${form}/${entries}`;
+      return [
+        [`200,000 entries, ${form}, against reading and copying them`, decode(200000),
+          copy(200000), most],
+        // Growing as n log n where the copy grows as n, the decoder's growth would be 1.29 times
+        // the copy's; a square law would give 16. It shows 0.8 to 1.3, since putting the bid rows
+        // in key order grows a little faster than a copy (strip_bench.cpp says why), and since a
+        // ratio of four times varies more than one of two.
+        [`16 times the entries, ${form}, over the copy's growth`, [decode(200000), copy(200000)],
+          [decode(12500), copy(12500)], 1.5],
+      ];
+    }),
+  ],
   upload: [['against zlib alone', 'build_write_and_compress', 'zlib_alone', 1.5]],
 };

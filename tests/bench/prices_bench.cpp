@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <random>
 
 #include <benchmark/benchmark.h>
@@ -32,7 +34,44 @@ api::Snapshot snapshot_of(std::string id, std::int64_t keys) {
     return snapshot;
 }
 
-/// From two parsed snapshots to the file's text; 60 ms at most for 30,000 keys a market.
+/// Every number of the two snapshots written once as decimal text, by code that is not ours: a
+/// fixed amount of the work that making their file is. `snapshots_to_text` is limited in multiples
+/// of it, measured in the same run, so that the limit follows what our code costs rather than how
+/// fast the machine is.
+void numbers_as_text(benchmark::State& state) {
+    const api::Snapshot snapshots[] = {snapshot_of("forever.normal.alliance.us", state.range()),
+                                       snapshot_of("forever.normal.horde.us", state.range())};
+    // The text keeps its room from one turn to the next, so that the time is the writing's alone.
+    std::string text;
+    for (auto _ : state) {
+        text.clear();
+        const auto write = [&](std::uint64_t number) {
+            std::array<char, 20> digits;
+            const auto end = std::to_chars(digits.begin(), digits.end(), number).ptr;
+            text += std::string_view(digits.begin(), end);
+            text += ',';
+        };
+        for (const api::Snapshot& snapshot : snapshots) {
+            for (const api::TableRow& row : snapshot.rows) {
+                write(row.key);
+                write(row.price.value_or(0));
+                write(row.quantity.value_or(0));
+                write(row.at);
+            }
+            for (const api::DayEntry& entry : snapshot.days) {
+                for (const api::DayPoint& close : entry.points) {
+                    write(close.day);
+                    write(close.price);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(numbers_as_text)->Arg(30'000)->Unit(benchmark::kMillisecond);
+
+/// From two parsed snapshots to the file's text. The aim is 60 ms for 30,000 keys a market, which
+/// limits.mjs states as a multiple of `numbers_as_text`.
 void snapshots_to_text(benchmark::State& state) {
     const auto alliance = snapshot_of("forever.normal.alliance.us", state.range());
     const auto horde = snapshot_of("forever.normal.horde.us", state.range());

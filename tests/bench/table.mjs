@@ -50,8 +50,11 @@ function compiledFigures(program) {
   const counters = (COUNTERS[program] ?? []).map(([name, counter, unit, limit]) => {
     return { name: `${name}, ${counter}`, value: runOf(name)[counter], unit, limit };
   });
+  const timeOf = (figure) => {
+    return Array.isArray(figure) ? timeOf(figure[0]) / timeOf(figure[1]) : runOf(figure).cpu_time;
+  };
   const ratios = (RATIOS[program] ?? []).map(([name, over, under, limit]) => {
-    return { name, value: runOf(over).cpu_time / runOf(under).cpu_time, unit: 'x', limit };
+    return { name, value: timeOf(over) / timeOf(under), unit: 'x', limit };
   });
   return [...times, ...counters, ...ratios];
 }
