@@ -33,6 +33,9 @@ bool is_unicode(const Path& path) {
 namespace fs {
 namespace {
 
+/// What `mkdtemp` replaces with as many letters or digits, after a private folder's prefix.
+constexpr std::string_view kRandomPart = "XXXXXX";
+
 Result<void> checked(int outcome) {
     if (outcome != 0) return last_system_error();
     return {};
@@ -119,7 +122,7 @@ Path temporary_folder() {
 }
 
 Result<Path> create_private_folder(std::string_view name_prefix) {
-    std::string pattern = temporary_folder() / fmt::format("{}XXXXXX", name_prefix);
+    std::string pattern = temporary_folder() / fmt::format("{}{}", name_prefix, kRandomPart);
     if (!mkdtemp(pattern.data())) return last_system_error();
     return pattern;
 }
@@ -207,10 +210,8 @@ Result<void> remove_entry_at(int parent, const char* name) {
 }  // namespace
 
 bool is_private_folder_name(const Path& name, std::string_view name_prefix) {
-    // mkdtemp puts six letters or digits in place of the X's.
-    constexpr std::size_t kRandomPart = 6;
     const std::string_view text = name.native();
-    if (!text.starts_with(name_prefix) || text.size() != name_prefix.size() + kRandomPart) {
+    if (!text.starts_with(name_prefix) || text.size() != name_prefix.size() + kRandomPart.size()) {
         return false;
     }
     return std::ranges::all_of(text.substr(name_prefix.size()), [](char c) {

@@ -34,6 +34,9 @@ bool is_unicode(const Path& path) {
 namespace fs {
 namespace {
 
+/// The random bytes in a private folder's name, after its prefix, in lower-case hexadecimal.
+constexpr std::size_t kNoiseBytes = 8;
+
 Result<void> checked(BOOL succeeded) {
     if (!succeeded) return last_system_error();
     return {};
@@ -147,7 +150,7 @@ Path temporary_folder() {
 
 Result<Path> create_private_folder(std::string_view name_prefix) {
     // The temporary folder is the user's own, and the new one inherits its access rights.
-    std::array<std::uint8_t, 8> noise{};
+    std::array<std::uint8_t, kNoiseBytes> noise{};
     randombytes_buf(noise.data(), noise.size());
     Path folder = temporary_folder() / path_from_text(std::string(name_prefix) + text::hex(noise));
     TRY(create_folder(folder));
@@ -290,10 +293,8 @@ Result<bool> owned_by_this_user(HANDLE item) {
 }  // namespace
 
 bool is_private_folder_name(const Path& name, std::string_view name_prefix) {
-    // The eight random bytes of `create_private_folder`, in lower-case hexadecimal.
-    constexpr std::size_t kRandomPart = 16;
     const std::string text = path_text(name);
-    if (!text.starts_with(name_prefix) || text.size() != name_prefix.size() + kRandomPart) {
+    if (!text.starts_with(name_prefix) || text.size() != name_prefix.size() + 2 * kNoiseBytes) {
         return false;
     }
     return std::ranges::all_of(text.substr(name_prefix.size()), [](char c) {
