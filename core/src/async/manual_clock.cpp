@@ -11,7 +11,7 @@ Instant ManualClock::now() const {
 }
 
 std::int64_t ManualClock::now_ms() const {
-    return start_ms_ + elapsed_.load() / 1ms;
+    return start_ms_ + wall_shift_ms_.load() + elapsed_.load() / 1ms;
 }
 
 Event ManualClock::at(Instant deadline) {
@@ -24,6 +24,11 @@ Event ManualClock::at(Instant deadline) {
 
 void ManualClock::advance(Duration step) {
     elapsed_ = elapsed_.load() + step;
+    waiters_.wake_all();
+}
+
+void ManualClock::shift_wall(Millis step) {
+    wall_shift_ms_ += step.count();
     waiters_.wake_all();
 }
 

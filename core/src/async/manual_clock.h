@@ -18,7 +18,12 @@ public:
     std::int64_t now_ms() const override;
     Event at(Instant deadline) override;
 
+    /// Moves both clocks on, and wakes what is due.
     void advance(Duration step);
+
+    /// Sets the wall clock alone on or back, as a player corrects a wrong clock: what waits on the
+    /// monotonic clock must not notice.
+    void shift_wall(Millis step);
 
     /// The time left to each deadline that a task still waits for, soonest first. A test waits for
     /// a worker's sleep to show here before it advances.
@@ -27,6 +32,7 @@ public:
 private:
     const std::int64_t start_ms_;
     std::atomic<Duration> elapsed_{};
+    std::atomic<std::int64_t> wall_shift_ms_{};
     Guarded<std::vector<std::weak_ptr<const Instant>>> deadlines_;
     WaitList waiters_;
 };
