@@ -194,6 +194,7 @@ TEST_F(CaptureThread, MovesFromTheFallbackBoxToTheWindowBetweenTransfers) {
     EXPECT_EQ(reader->get().session, 2U) << "a live strip in its window is not looked after";
     EXPECT_EQ(reader->get().transfers.books_total, 1U);
     EXPECT_THAT(reader->get().transfers.books.take(), testing::ElementsAre(book));
+    EXPECT_EQ(times_logged("gave up"), 0);
     EXPECT_EQ(times_logged("capturing the strip found_window=false search=(0, 0, 512, 64)"), 1);
     EXPECT_EQ(times_logged("capturing the strip found_window=true search=(0, 50, 512, 114)"), 1);
 }

@@ -144,6 +144,7 @@ private:
         if (tracker_.is_behind(session.stream())) {
             publish_snapshot(session.stream(), &session.decoder(), clock_.now());
         }
+        strip::stream::log_given_up(session.stream(), "its capture session ended");
         idle_ = successor_of(session.stream());
     }
 
