@@ -22,8 +22,10 @@ constexpr Size kLeastBounds{1040, 64};
 /// a main strip at the box's right edge has the rest of the bulk columns to its right, and one in
 /// its bottom row has all the bulk rows below. Without a window to bound them, a game that begins
 /// a little way down the screen would show a live strip whose transfers are never read.
-constexpr Size kBulkOverhang{(strip::kBulkColumns - strip::kMainCells) * strip::kMaxCellPixels,
-                             strip::kBulkRows* strip::kMaxCellPixels};
+constexpr Size kBulkOverhang{
+    .width = (strip::kBulkColumns - strip::kMainCells) * strip::kMaxCellPixels,
+    .height = strip::kBulkRows * strip::kMaxCellPixels,
+};
 
 /// `start` + `length`, kept to the coordinates' range, since the numbers may be a user's.
 std::int32_t end_of(std::int64_t start, std::uint32_t length) {

@@ -28,7 +28,7 @@ std::optional<os::Rect> to_rect(const std::optional<SearchRect>& edges) {
 }
 
 /// Whether the addon is sending a transfer, or part of one is held: a new session would start it
-/// over. A transfer that is given up on its own frees the session as well.
+/// over. One that stalls holds the session only until reassembly gives it up.
 bool is_mid_transfer(const strip::StreamState& stream, Instant now) {
     if (stream.payload && stream.payload->addon.transfer != 0) return true;
     return strip::stream::transfer_progress(stream.transfers, now) ||
