@@ -19,12 +19,14 @@ TEST(GameWindow, GivesTheCornerOfTheWindowOrElseTheFallback) {
         std::optional<Rect> search_rect;
         WindowLookup expected;
     } cases[] = {
-        {{}, {}, {{}, {0, 0, 512, 64}, {0, 0, 1040, 64}}},
-        {{}, kConfigured, {{}, kConfigured, {100, 200, 1140, 264}}},
-        {Rect{5, 5, 5, 5}, kConfigured, {{}, kConfigured, {100, 200, 1140, 264}}},
+        // Room for the bulk rows of a strip anywhere in the box, at the largest cell size.
+        {{}, {}, {{}, {0, 0, 512, 64}, {0, 0, 1312, 96}}},
+        {{}, kConfigured, {{}, kConfigured, {100, 200, 1140, 282}}},
+        {Rect{5, 5, 5, 5}, kConfigured, {{}, kConfigured, {100, 200, 1140, 282}}},
         {Rect{10, 20, 810, 60}, kConfigured, {kFound, {10, 20, 522, 60}, {10, 20, 810, 60}}},
         {Rect{-400, 0, -100, 900}, {}, {kFound, {-400, 0, -100, 64}, {-400, 0, -100, 900}}},
-        {{}, Rect{kFar, 0, 0, 99}, {{}, {kFar, 0, 0, 99}, {kFar, 0, kFar, 99}}},
+        {{}, Rect{kFar, 0, 0, 99}, {{}, {kFar, 0, 0, 99}, {kFar, 0, kFar, 131}}},
+        {{}, Rect{0, 0, kFar, kFar}, {{}, {0, 0, kFar, kFar}, {0, 0, kFar, kFar}}},
     };
     for (const auto& [client_area, search_rect, expected] : cases) {
         test::FakeScreen screen;

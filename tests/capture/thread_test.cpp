@@ -18,13 +18,24 @@ protected:
     }
 
     /// Paints a frame every 100 ms from `start`, and returns when the last one has been shown.
-    Duration play(Duration start, const std::vector<strip::BulkFrame>& frames, std::uint16_t id) {
+    Duration play(Duration start, const std::vector<strip::BulkFrame>& frames, std::uint16_t id,
+                  strip::StripLock at = painter::kCorner) {
         for (const auto& frame : frames) {
             const strip::StripPayload payload{.seq = ++seq, .addon = {.transfer = id}};
-            clock.at(start, [=, this] { screen.canvas.paint(payload).paint(frame); });
+            clock.at(start, [=, this] { screen.canvas.paint(payload, at).paint(frame, at); });
             start += 100ms;
         }
         return start;
+    }
+
+    /// The two passes of a transfer, after which the main strip names none.
+    Duration send(Duration start, const std::vector<strip::BulkFrame>& first,
+                  const std::vector<strip::BulkFrame>& second, std::uint16_t id,
+                  strip::StripLock at) {
+        const Duration end = play(play(start, first, id, at), second, id, at);
+        const strip::StripPayload idle{.seq = ++seq};
+        clock.at(end, [=, this] { screen.canvas.paint(idle, at); });
+        return end;
     }
 
     void fail_a_tick() { screen.upcoming.emplace_back(fail("device removed")); }
@@ -142,6 +153,50 @@ TEST_F(CaptureThread, LooksForTheWindowOnlyWhileTheStripIsNotLive) {
     EXPECT_EQ(reader->get().session, 2U);
     EXPECT_EQ(screen.lookups, 4) << "two attempts, and the checks at 5 s and 10 s";
     EXPECT_EQ(times_logged("found_window=true search=(600, 100, 1112, 164)"), 1);
+}
+
+TEST_F(CaptureThread, ReadsTheBulkRowsOfAStripFoundAnywhereInTheFallbackBox) {
+    const auto book = painter::sample_book(200);
+    const auto pass = painter::chunk_frames(9, painter::encode(book));
+    // A game that begins under a title bar, and one further in; both with the largest cells.
+    for (const strip::StripLock at : {strip::StripLock{0, 50, 8}, strip::StripLock{200, 56, 8}}) {
+        SCOPED_TRACE(fmt::format("at ({}, {})", at.x, at.y));
+        shutdown.send(false);
+        screen.wipe().paint(strip::StripPayload{.seq = ++seq}, at);
+        run_until(send(clock.elapsed() + 1s, pass, pass, 9, at) + 1s);
+
+        EXPECT_EQ(reader->get().strip, StripState::live);
+        EXPECT_THAT(reader->get().transfers.books.take(), testing::ElementsAre(book));
+    }
+}
+
+TEST_F(CaptureThread, MovesFromTheFallbackBoxToTheWindowBetweenTransfers) {
+    constexpr strip::StripLock kUnderTitleBar{0, 50, 8};
+    const auto book = painter::sample_book(1000);
+    const auto pass = painter::chunk_frames(9, painter::encode(book));
+    const auto frames = static_cast<int>(pass.size());
+    ASSERT_THAT(frames, testing::AllOf(testing::Ge(4), testing::Le(30)));
+    screen.canvas.paint(strip::StripPayload{.seq = ++seq}, kUnderTitleBar);
+    clock.at(3s, [&] { screen.game_window = Rect{0, 50, 1280, 200}; });
+    // The first pass misses its last chunk, and the look at 5 s comes three frames into the
+    // second: a new session could not complete the transfer.
+    auto first_pass = pass;
+    first_pass.pop_back();
+    const Duration start = 5s - (frames + 2) * 100ms;
+    const Duration end = send(start, first_pass, pass, 9, kUnderTitleBar);
+    clock.at(end - 50ms, [&] { EXPECT_EQ(reader->get().session, 1U) << "mid transfer"; });
+    clock.at(end + 200ms, [&] {
+        EXPECT_EQ(reader->get().session, 2U);
+        screen.game_window = Rect{0, 0, 1280, 200};
+    });
+    run_until(16s);
+
+    EXPECT_EQ(reader->get().session, 2U) << "a live strip in its window is not looked after";
+    EXPECT_EQ(reader->get().transfers.books_total, 1U);
+    EXPECT_THAT(reader->get().transfers.books.take(), testing::ElementsAre(book));
+    EXPECT_EQ(times_logged("gave up"), 0);
+    EXPECT_EQ(times_logged("capturing the strip found_window=false search=(0, 0, 512, 64)"), 1);
+    EXPECT_EQ(times_logged("capturing the strip found_window=true search=(0, 50, 512, 114)"), 1);
 }
 
 TEST_F(CaptureThread, HandsOnABookOnceWheneverTheSessionRestartsAfterItsFirstPass) {

@@ -1,5 +1,8 @@
 #include "strip/stream.h"
 
+#include <functional>
+
+#include "base/text.h"
 #include "strip/painter/encoder.h"
 #include "support/support.h"
 
@@ -20,8 +23,33 @@ Bytes content(std::size_t size) {
     return bytes;
 }
 
+/// A case of a transfer or a stream given up, and what the log says of it; nothing for none.
+struct GivingUp {
+    std::string name;
+    std::function<void()> act;
+    std::string logged;
+};
+
 class Reassembly : public testing::Test {
 protected:
+    /// Runs each case on a fresh state, and checks that it logs its line and no other.
+    void expect_logged(const std::vector<GivingUp>& cases) {
+        for (const auto& [name, act, logged] : cases) {
+            SCOPED_TRACE(name);
+            state = {};
+            const test::LogCapture log;
+            act();
+            std::vector<std::string> lines;
+            for (const std::string_view line : text::split(log.text(), '\n')) {
+                constexpr std::string_view kTarget = "INFO qvn::strip::stream: ";
+                if (const auto at = line.find(kTarget); at != line.npos) {
+                    lines.emplace_back(line.substr(at + kTarget.size()));
+                }
+            }
+            EXPECT_EQ(lines, logged.empty() ? std::vector<std::string>{} : std::vector{logged});
+        }
+    }
+
     void push(const BulkFrame& frame) { push_bulk_frame(state, frame, now); }
 
     void push(const std::vector<BulkFrame>& frames) {
@@ -101,6 +129,40 @@ TEST_F(Transfer, AFifthEvictsTheOneThatWaitedLongest) {
         push_later(id, 2);
         EXPECT_EQ(delivered().size(), id == 2 ? 0U : 1U) << id;
     }
+}
+
+TEST_F(Transfer, SaysOnceHowManyChunksItHeldWhenItIsGivenUp) {
+    const auto two_of_three = [&](auto then) {
+        return [=, this] {
+            push({pass[0], pass[1], pass[0]});
+            then();
+        };
+    };
+    expect_logged({
+        {"idle", two_of_three([&] {
+             now += 120s;
+             push(chunk_frames(2, bytes)[0]);
+             push(chunk_frames(2, bytes)[1]);
+         }),
+         "gave up transfer 1 with 2 of 3 chunks: no new chunk for two minutes"},
+        {"replaced", two_of_three([&] { push(chunk_frames(1, content(2000))); }),
+         "gave up transfer 1 with 2 of 3 chunks: another transfer took its id"},
+        {"evicted", two_of_three([&] {
+             for (const std::uint16_t id : Ids{2, 3, 4, 5}) {
+                 now += 1s;
+                 push(chunk_frames(id, bytes)[0]);
+             }
+         }),
+         "gave up transfer 1 with 2 of 3 chunks: newer transfers needed its room"},
+        {"dropped", two_of_three([&] { log_given_up(state, "its capture session ended"); }),
+         "gave up transfer 1 with 2 of 3 chunks: its capture session ended"},
+        {"completed", two_of_three([&] {
+             push(pass);
+             push(pass);
+             log_given_up(state, "its capture session ended");
+         }),
+         ""},
+    });
 }
 
 TEST_F(Transfer, TheLastFourAreKeptAndTheLastSixteenRemembered) {
@@ -194,6 +256,57 @@ TEST_F(Stream, IsClosedForTwoMinutesByAnAbortOrAContradiction) {
         push(pass);
         EXPECT_THAT(delivered(), ElementsAre(book));
     }
+}
+
+TEST_F(Stream, SaysOnceHowManyFragmentsItHeldWhenItIsGivenUp) {
+    const auto one_of_three = [&](auto then) {
+        return [=, this] {
+            push({pass[0], pass[3], pass[0]});
+            then();
+        };
+    };
+    const std::string held = "gave up stream 1 with 1 of 3 fragments: ";
+    expect_logged({
+        {"aborted", one_of_three([&] { push({message({2}), message({2})}); }),
+         held + "aborted, or a frame is malformed"},
+        {"aborted before its manifest",
+         [&] {
+             push({pass[0], pass[1], message({2})});
+             push(pass);
+         },
+         "gave up stream 1 with 2 of ? fragments: aborted, or a frame is malformed"},
+        {"contradicted", one_of_three([&] { push({fragment(0, 1505), pass[1]}); }),
+         held + "a frame contradicts it"},
+        {"evicted", one_of_three([&] {
+             for (const std::uint16_t id : Ids{2, 3}) {
+                 now += 1s;
+                 push(stream_frames(id, kAt, book)[0]);
+             }
+         }),
+         held + "newer streams needed its room"},
+        {"no longer named", one_of_three([&] {
+             main_strip_names(9);
+             now += 2s;
+             main_strip_names(9);
+             main_strip_names(1);
+         }),
+         held + "the strip names another transfer"},
+        {"idle", one_of_three([&] {
+             now += 120s;
+             main_strip_names(1);
+             main_strip_names(1);
+         }),
+         held + "no new fragment for two minutes"},
+        {"dropped", one_of_three([&] { log_given_up(state, "its capture session ended"); }),
+         held + "its capture session ended"},
+        {"completed", one_of_three([&] {
+             push(pass);
+             push(pass);
+             log_given_up(state, "its capture session ended");
+         }),
+         ""},
+        {"aborted unopened", [&] { push({message({2}), pass[0], fragment(0, 0)}); }, ""},
+    });
 }
 
 TEST_F(Stream, OnlyTheLastSixteenClosedAreRemembered) {

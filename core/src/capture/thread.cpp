@@ -27,6 +27,14 @@ std::optional<os::Rect> to_rect(const std::optional<SearchRect>& edges) {
     return os::Rect{left, top, right, bottom};
 }
 
+/// Whether the addon is sending a transfer, or part of one is held: a new session would start it
+/// over. One that stalls holds the session only until reassembly gives it up.
+bool is_mid_transfer(const strip::StreamState& stream, Instant now) {
+    if (stream.payload && stream.payload->addon.transfer != 0) return true;
+    return strip::stream::transfer_progress(stream.transfers, now) ||
+           strip::stream::stream_progress(stream.streams, now);
+}
+
 /// An empty state that still knows which transfers have ended. The addon paints each one twice, and
 /// a session that opens in between must not deliver it a second time.
 strip::StreamState successor_of(const strip::StreamState& ended) {
@@ -97,6 +105,7 @@ private:
     Result<void> read_until_interrupted(CaptureSession& session, Instant opened) {
         Instant last_step = clock_.now();
         Instant last_window_check = last_step;
+        bool moved = false;
         while (!stopping()) {
             TRY(session.tick());
 
@@ -107,9 +116,17 @@ private:
             const StripState strip = publish_snapshot(session.stream(), &session.decoder(), now);
             session.release_completed();
 
-            if (now - last_window_check < kWindowCheckInterval) continue;
-            last_window_check = now;
-            if (strip != StripState::live && window_moved(session)) break;
+            // A live strip costs no lookups once its window is known. Without it, the strip was
+            // found in the fallback box, where the window's own box serves better: it is followed
+            // there, but only between transfers, which a new session would lose.
+            const bool looking = strip != StripState::live || !session.settings().window;
+            if (now - last_window_check >= kWindowCheckInterval) {
+                last_window_check = now;
+                moved = looking && window_moved(session);
+            }
+            if (moved && (strip != StripState::live || !is_mid_transfer(session.stream(), now))) {
+                break;
+            }
         }
         return {};
     }
@@ -127,6 +144,7 @@ private:
         if (tracker_.is_behind(session.stream())) {
             publish_snapshot(session.stream(), &session.decoder(), clock_.now());
         }
+        strip::stream::log_given_up(session.stream(), "its capture session ended");
         idle_ = successor_of(session.stream());
     }
 

@@ -8,11 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/log.h"
 #include "base/time.h"
 #include "strip/bytes.h"
 
 /// What the reassembly of transfers and that of streams have in common.
 namespace qvn::strip::stream {
+
+/// Where a transfer or a stream given up before it was whole is told of, with what it held: a book
+/// that never arrives leaves no other trace.
+inline constexpr Logger kLog{"qvn::strip::stream"};
 
 /// Whether a transfer or a stream has made no progress for so long that it is given up.
 inline bool is_idle(Instant last_active, Instant now) {

@@ -19,6 +19,11 @@ void note_frame(StreamState& state, const DecodeOutcome& outcome, Instant now) {
     state.last_good = now;
 }
 
+void log_given_up(const StreamState& state, std::string_view why) {
+    for (const PendingTransfer& transfer : state.transfers.pending) log_given_up(transfer, why);
+    for (const OpenStream& stream : state.streams.open) log_given_up(stream, why);
+}
+
 void push_bulk_frame(StreamState& state, const BulkFrame& frame, Instant now) {
     auto bytes = is_stream_frame(frame) ? push_fragment(state.streams, frame, now)
                                         : push_chunk(state.transfers, frame, now);

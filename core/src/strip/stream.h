@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "base/time.h"
 #include "strip/bytes.h"
@@ -32,6 +33,10 @@ namespace stream {
 
 /// Takes note of a decode step. Streams that the main strip no longer names are given up.
 void note_frame(StreamState& state, const DecodeOutcome& outcome, Instant now);
+
+/// Says of each transfer and stream that `state` holds in part that it is given up, for when the
+/// state is dropped.
+void log_given_up(const StreamState& state, std::string_view why);
 
 /// Takes a parsed bulk frame; a transfer that it completes joins `completed`. Frames that repeat
 /// or contradict earlier ones are no error of the call.

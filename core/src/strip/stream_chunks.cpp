@@ -13,7 +13,11 @@ constexpr std::size_t kMaxFinished = 16;
 using Pending = std::vector<PendingTransfer>;
 
 void expire_transfers(Pending& pending, Instant now) {
-    std::erase_if(pending, [&](const auto& held) { return is_idle(held.last_active, now); });
+    std::erase_if(pending, [&](const auto& held) {
+        if (!is_idle(held.last_active, now)) return false;
+        log_given_up(held, "no new chunk for two minutes");
+        return true;
+    });
 }
 
 /// A new transfer takes the place of another with its id or, when there is no room, of the one
@@ -22,9 +26,15 @@ Pending::iterator find_or_start(Pending& pending, TransferKey key, Instant now) 
     const auto found = std::ranges::find(pending, key, &PendingTransfer::key);
     if (found != pending.end()) return found;
 
-    std::erase_if(pending, [&](const auto& held) { return held.key.transfer == key.transfer; });
+    std::erase_if(pending, [&](const auto& held) {
+        if (held.key.transfer != key.transfer) return false;
+        log_given_up(held, "another transfer took its id");
+        return true;
+    });
     if (pending.size() >= kMaxPending) {
-        pending.erase(std::ranges::min_element(pending, {}, &PendingTransfer::last_active));
+        const auto stalest = std::ranges::min_element(pending, {}, &PendingTransfer::last_active);
+        log_given_up(*stalest, "newer transfers needed its room");
+        pending.erase(stalest);
     }
     return pending.insert(pending.end(), {.key = key, .last_active = now});
 }
@@ -47,6 +57,11 @@ std::optional<Bytes> push_chunk(Transfers& transfers, const BulkFrame& frame, In
     if (wire::adler32(bytes) != key.sum) return std::nullopt;
     push_bounded(finished, key, kMaxFinished);
     return bytes;
+}
+
+void log_given_up(const PendingTransfer& transfer, std::string_view why) {
+    kLog.info("gave up transfer {} with {} of {} chunks: {}", transfer.key.transfer,
+              transfer.held_chunks.size(), transfer.key.count, why);
 }
 
 std::optional<TransferProgress> transfer_progress(const Transfers& transfers, Instant now) {

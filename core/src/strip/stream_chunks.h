@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/time.h"
@@ -40,6 +41,9 @@ namespace stream {
 
 /// Stores a chunk, and returns its transfer when that is now whole and its checksum holds.
 std::optional<Bytes> push_chunk(Transfers& transfers, const BulkFrame& frame, Instant now);
+
+/// Says that `transfer` is given up, and how many of its chunks it held.
+void log_given_up(const PendingTransfer& transfer, std::string_view why);
 
 /// Of the transfer that was active last; none when all are idle.
 std::optional<TransferProgress> transfer_progress(const Transfers& transfers, Instant now);

@@ -1,6 +1,7 @@
 #include "strip/stream_fragments.h"
 
 #include <algorithm>
+#include <string>
 #include <variant>
 
 #include "strip/reader.h"
@@ -89,6 +90,13 @@ void close_stream(Streams& streams, StreamKey key, Instant now) {
     push_bounded(streams.closed, {key, now}, kMaxClosed);
 }
 
+/// Closes a stream that did not complete.
+void give_up(Streams& streams, StreamKey key, Instant now, std::string_view why) {
+    const auto open = std::ranges::find(streams.open, key, &OpenStream::key);
+    if (open != streams.open.end()) log_given_up(*open, why);
+    close_stream(streams, key, now);
+}
+
 /// A stream that is only idle is forgotten, not closed: it may start again.
 void expire_streams(Streams& streams, Instant now) {
     std::erase_if(streams.closed, [&](const ClosedStream& stream) {
@@ -102,7 +110,14 @@ void expire_streams(Streams& streams, Instant now) {
         if (is_abandoned(stream)) push_bounded(streams.closed, {stream.key, now}, kMaxClosed);
     }
     std::erase_if(streams.open, [&](const OpenStream& stream) {
-        return is_abandoned(stream) || is_idle(stream.last_active, now);
+        if (is_abandoned(stream)) {
+            log_given_up(stream, "the strip names another transfer");
+        } else if (is_idle(stream.last_active, now)) {
+            log_given_up(stream, "no new fragment for two minutes");
+        } else {
+            return false;
+        }
+        return true;
     });
 }
 
@@ -116,7 +131,7 @@ OpenStream& find_or_open(Streams& streams, StreamKey key, Instant now) {
 
     if (streams.open.size() >= kMaxOpen) {
         const auto stalest = std::ranges::min_element(streams.open, {}, &OpenStream::last_active);
-        close_stream(streams, stalest->key, now);
+        give_up(streams, stalest->key, now, "newer streams needed its room");
     }
     return streams.open.emplace_back(OpenStream{.key = key, .last_active = now});
 }
@@ -124,7 +139,7 @@ OpenStream& find_or_open(Streams& streams, StreamKey key, Instant now) {
 std::optional<Bytes> push_message(Streams& streams, StreamKey key, Message message, Instant now) {
     OpenStream& stream = find_or_open(streams, key, now);
     if (!std::visit([&](auto content) { return store(stream, content); }, message)) {
-        close_stream(streams, key, now);
+        give_up(streams, key, now, "a frame contradicts it");
         return std::nullopt;
     }
     stream.last_active = now;
@@ -157,7 +172,7 @@ std::optional<Bytes> push_fragment(Streams& streams, const BulkFrame& frame, Ins
     if (const auto message = read_message(kind, in)) {
         return push_message(streams, key, *message, now);
     }
-    close_stream(streams, key, now);
+    give_up(streams, key, now, "aborted, or a frame is malformed");
     return std::nullopt;
 }
 
@@ -170,6 +185,13 @@ void age_streams(Streams& streams, std::uint16_t named, Instant now) {
         }
     }
     expire_streams(streams, now);
+}
+
+void log_given_up(const OpenStream& stream, std::string_view why) {
+    if (!stream.manifest && stream.fragments.empty()) return;
+    const std::string count = stream.manifest ? fmt::to_string(stream.manifest->count) : "?";
+    kLog.info("gave up stream {} with {} of {} fragments: {}", stream.key.id,
+              stream.fragments.size(), count, why);
 }
 
 std::optional<TransferProgress> stream_progress(const Streams& streams, Instant now) {

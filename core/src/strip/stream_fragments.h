@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/time.h"
@@ -59,6 +60,10 @@ std::optional<Bytes> push_fragment(Streams& streams, const BulkFrame& frame, Ins
 
 /// Notes which transfer the main strip names, and gives up streams that it has stopped naming.
 void age_streams(Streams& streams, std::uint16_t named, Instant now);
+
+/// Says that `stream` is given up, and how many of its fragments it held; nothing when it held none
+/// and no manifest either.
+void log_given_up(const OpenStream& stream, std::string_view why);
 
 /// Of the stream that was active last; none when all are idle.
 std::optional<TransferProgress> stream_progress(const Streams& streams, Instant now);

@@ -27,6 +27,17 @@ describe('the game', { concurrency: true }, () => {
     await expectPricesInGame(sandbox);
   }, { installed: false }));
 
+  it('is read when it starts after the companion a little way down the screen', scenario(
+    async (sandbox) => {
+      // The companion looks in the screen's corner without the window, and finds the strip there
+      // with its bulk rows reaching out of the corner.
+      await startPaired(sandbox);
+      await sandbox.startGame({ x: 0, y: 50 });
+      await sandbox.scan();
+      await expectUploaded(sandbox);
+    },
+  ));
+
   it('is followed when its window moves in mid-transfer', scenario(async (sandbox) => {
     await startPaired(sandbox);
     const game = await sandbox.startGame(LARGE);
