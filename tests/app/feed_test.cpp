@@ -85,6 +85,38 @@ TEST_F(Feed, WaitsForTheGameAndRetriesAFailedWrite) {
     EXPECT_EQ(feed().error, std::nullopt);
 }
 
+TEST_F(Feed, WaitsOnTheMonotonicClockWhenTheWallClockIsSetOnOrBack) {
+    struct Step {
+        std::string_view what;
+        Millis wall;    ///< How far the wall clock is set while the feed waits.
+        bool fails;     ///< Whether a market fails at the refresh at the end of the wait.
+        Duration then;  ///< The wait after that refresh.
+    };
+    // From 10:30 the feed waits until two minutes past the hour, and five minutes after a failure.
+    // Each refresh aligns the next hourly check to the wall clock as it then reads.
+    const Step steps[] = {
+        {"back a day before the hourly check", -24h, true, 5min},
+        {"ahead a day before a retry", 24h, true, 5min},
+        {"back a day before a retry", -24h, false, 50min},
+        {"ahead a day before the hourly check", 24h, false, 1h},
+    };
+    const std::string_view markets = "/api/v1/ah";
+    start(feed::task);
+    ASSERT_TRUE(written_now());
+    Duration waiting = kUntilTheHourlyCheck;
+    std::size_t refreshes = 1;
+    for (const auto& [what, wall, fails, then] : steps) {
+        SCOPED_TRACE(what);
+        service.control("clear-faults");
+        if (fails) service.control("fault", {{"path", "*alliance*"}, {"status", 502}});
+        clock.shift_wall(wall);
+        ASSERT_TRUE(pass(waiting));
+        ASSERT_TRUE(sleeps(then));
+        EXPECT_EQ(requests(markets).size(), ++refreshes) << "one refresh, at the end of the wait";
+        waiting = then;
+    }
+}
+
 TEST_F(Feed, ASettingsChangeStartsAfresh) {
     start(feed::task);
     ASSERT_TRUE(written_now());
@@ -202,6 +234,42 @@ TEST_F(LiveFeed, WritesAnnouncedChangesAtMostOnceAMinuteAcrossADroppedConnection
     stop();
     service.control("sockets", {{"atMost", 0}});
     EXPECT_FALSE(feed().live_connected);
+}
+
+TEST_F(LiveFeed, AsksAgainForAMarketLeftBehindAndShowsWhyUntilItCatchesUp) {
+    const std::string table = "/api/v1/ah/" + kHorde;
+    const auto behind = Optional(StartsWith(kHorde + ": 503"));
+    start(feed::task);
+    ASSERT_TRUE(written_now());
+    connected();
+    for (const std::string& market : {kAlliance, kHorde}) requests("/api/v1/ah/" + market, 2);
+
+    service.control("fault", {{"path", "/cdn/live/v1/" + kHorde + "/*"}, {"status", 503}});
+    service.control("fault", {{"path", table}, {"status", 503}});
+    service.control("clear-requests");
+    add_key(3);
+    std::size_t asked = 0;
+    for (const Duration pause : {1s, 2s, 4s, 8s, 16s}) {
+        ASSERT_TRUE(sleeps(pause));
+        EXPECT_EQ(requests(table).size(), ++asked);
+        EXPECT_THAT(feed().error, behind);
+        clock.advance(pause);
+    }
+
+    // 31 s on, the next try is 32 s away. The other market's news is written at the minute, and
+    // the error stays.
+    service.control("change", {{"market", kAlliance}, {"rows", {{9, 90, 1}}}});
+    ASSERT_TRUE(pass(29s));
+    ASSERT_TRUE(written_now());
+    EXPECT_THAT(feed().error, behind);
+
+    service.control("clear-faults");
+    ASSERT_TRUE(pass(3s));
+    ASSERT_TRUE(eventually([&] { return !feed().error.has_value(); }));
+    ASSERT_TRUE(pass(57s));
+    ASSERT_TRUE(written_now());
+    EXPECT_EQ(feed().markets[1].keys, 3u);
+    EXPECT_EQ(feed().error, std::nullopt);
 }
 
 TEST_F(LiveFeed, LosingTheFeaturesOrTheTokenFallsBackToHourly) {

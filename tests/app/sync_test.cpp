@@ -15,7 +15,7 @@ class MarketSync : public test::ServedAppTest {
 protected:
     MarketSync() {
         change();
-        sync();
+        EXPECT_TRUE(sync());
         service.control("clear-requests");
     }
 
@@ -29,7 +29,9 @@ protected:
         if (options.value("announce", true)) market.live.announce(file.seq, {&file, 1});
     }
 
-    void sync() { runtime.block_on(sync_market(app->web_client, state, market)); }
+    api::ApiResult<void> sync() {
+        return runtime.block_on(sync_market(app->web_client, state, market));
+    }
 
     Json own_rows() const {
         Json rows = Json::array();
@@ -41,7 +43,7 @@ protected:
 
     /// Syncs, and expects the service's table at the cost of so many requests for it.
     void expect_to_catch_up(std::size_t table_requests) {
-        sync();
+        EXPECT_TRUE(sync());
         const Json table = service.control("table", {{"market", kHorde}});
         EXPECT_EQ(own_rows(), table["rows"]);
         EXPECT_EQ(market.live.applied, table["seq"].get<std::uint64_t>());
@@ -108,7 +110,7 @@ TEST_F(MarketSync, ChangesThatNeverCameAreNotTakenAsApplied) {
     change();
     change();
 
-    sync();
+    EXPECT_EQ(test::error_of(sync()), "503: Service Unavailable");
     EXPECT_EQ(market.live.applied, 1u);
     EXPECT_EQ(own_rows(), before) << "the file that did come must wait for the other";
     expect_to_catch_up(2);

@@ -82,7 +82,7 @@ Task<Duration> PricesWriter::write(FeedState& state) {
     }
 
     state.dirty = false;
-    set_feed_written(app_, summary(file), path, state.refresh_error);
+    set_feed_written(app_, summary(file), path, state.standing_error());
     co_return kWritePause;
 }
 

@@ -15,6 +15,7 @@ namespace {
 constexpr Logger kLog{"qvn::app::feed"};
 constexpr std::size_t kEventCapacity = 64;
 constexpr Millis kRefreshRetryPause = 5min;
+constexpr Millis kLeastCatchUpPause = 1s;
 
 FeedState initial_state(const App& app) {
     const Config config = app.config();
@@ -52,23 +53,24 @@ Task<Run::End> Run::follow(async::TickReceiver& settings) {
         co_await writer_.write_if_due(state_);
 
         enum class Wake { timer, write, install, event, settings };
-        const std::int64_t due = introduced_ ? next_refresh_ : std::min(next_refresh_, ask_again_);
+        const Instant due = introduced_ ? next_refresh_ : std::min(next_refresh_, ask_again_);
         const Wake wake = co_await async::select<Wake>(
-            clock.after(prices::delay_until(due, clock.now_ms())),
-            async::only_if(state_.dirty, writer_.due()), writer_.install_found(), events_.ready(),
-            settings.changed());
+            clock.at(next_catch_up(due)), async::only_if(state_.dirty, writer_.due()),
+            writer_.install_found(), events_.ready(), settings.changed());
         if (wake == Wake::settings) co_return End::restart;
         if (wake == Wake::install) writer_.make_due();
         if (wake == Wake::event) {
             if (const auto end = co_await handle(*events_.receive())) co_return *end;
         }
-        if (clock.now_ms() < due) continue;
 
-        // At login the program is often up before the network is.
-        if (!introduced_) {
-            if (const Introduction again = co_await introduce(); again.complete) adopt(again);
+        if (clock.now() >= due) {
+            // At login the program is often up before the network is.
+            if (!introduced_) {
+                if (const Introduction again = co_await introduce(); again.complete) adopt(again);
+            }
+            if (introduced_ || clock.now() >= next_refresh_) co_await refresh();
         }
-        if (introduced_ || clock.now_ms() >= next_refresh_) co_await refresh();
+        co_await catch_up_where_due();
     }
 }
 
@@ -96,7 +98,7 @@ Task<Run::Introduction> Run::introduce() {
         show_as_feed_error(set_server_error_me(*app_, me.error()));
     }
     introduction.complete = config && me;
-    ask_again_ = app_->clock.now_ms() + kRefreshRetryPause.count();
+    ask_again_ = app_->clock.now() + kRefreshRetryPause;
     if (me) introduction.me = *std::move(me);
     co_return introduction;
 }
@@ -135,13 +137,17 @@ Task<> Run::refresh() {
     // A snapshot's history was a small block for each key.
     os::trim_heap();
 
-    if (!first_refreshed_) first_refreshed_ = app_->clock.now();
-    const std::int64_t now = app_->clock.now_ms();
+    const async::Clock& clock = app_->clock;
+    if (!first_refreshed_) first_refreshed_ = clock.now();
     if (state_.refresh_error) {
-        next_refresh_ = now + kRefreshRetryPause.count();
+        next_refresh_ = clock.now() + kRefreshRetryPause;
     } else {
-        clear_feed_error(*app_);
-        next_refresh_ = prices::next_hourly_check(now);
+        show_standing_error();
+        // The wait is aligned once, by the wall clock as it reads now. If that clock is set on or
+        // back meanwhile, the next refresh still comes within the hour, and aligns anew.
+        const std::int64_t now_ms = clock.now_ms();
+        next_refresh_ =
+            clock.now() + prices::delay_until(prices::next_hourly_check(now_ms), now_ms);
     }
 }
 
@@ -162,10 +168,53 @@ Task<> Run::refresh_market(Market& market, std::optional<std::int64_t> book_time
 
     // A snapshot is up to an hour old, and does not say which changes it holds.
     market.live.applied.reset();
-    if (market.live.target != 0) {
-        co_await sync_market(client, state_, market);
+    co_await catch_up(market, market.live.target != 0);
+}
+
+Task<> Run::catch_up(Market& market, bool announced) {
+    const api::ServiceClient& client = app_->web_client;
+    api::ApiResult<void> caught_up;
+    if (announced) {
+        caught_up = co_await sync_market(client, state_, market);
+    } else if (const auto fetched = co_await fetch_table(client, state_, market); !fetched) {
+        caught_up = std::unexpected(fetched.error());
+    }
+
+    if (caught_up) {
+        if (market.behind) {
+            market.behind.reset();
+            show_standing_error();
+        }
+        co_return;
+    }
+    if (!market.behind) market.behind.emplace(backoff::Backoff(kLeastCatchUpPause, app_->random));
+    Behind& behind = *market.behind;
+    const Instant now = app_->clock.now();
+    behind.error = set_feed_error_context(*app_, market.id, caught_up.error());
+    behind.retry = now + behind.pauses.next(now);
+    behind.announced = announced;
+}
+
+Task<> Run::catch_up_where_due() {
+    for (Market& market : state_.markets) {
+        if (market.behind && app_->clock.now() >= market.behind->retry) {
+            co_await catch_up(market, market.behind->announced);
+        }
+    }
+}
+
+Instant Run::next_catch_up(Instant deadline) const {
+    for (const Market& market : state_.markets) {
+        if (market.behind) deadline = std::min(deadline, market.behind->retry);
+    }
+    return deadline;
+}
+
+void Run::show_standing_error() {
+    if (auto error = state_.standing_error()) {
+        set_feed_error(*app_, *std::move(error));
     } else {
-        co_await fetch_table(client, state_, market);
+        clear_feed_error(*app_);
     }
 }
 
@@ -195,7 +244,7 @@ Task<> Run::announce(const std::string& market_id, api::LiveFiles files) {
     if (market == state_.markets.end()) co_return;
 
     market->live.announce(files.seq, files.changes, files.checkpoint);
-    if (market->table) co_await sync_market(app_->web_client, state_, *market);
+    if (market->table) co_await catch_up(*market, true);
 }
 
 }  // namespace qvn::app::feed

@@ -51,6 +51,15 @@ private:
     Task<> refresh();
     Task<> refresh_market(Market& market, std::optional<std::int64_t> book_time);
 
+    /// Brings a table up to the service's newest change, through the changes when they have been
+    /// `announced`, else with the rows since its snapshot. A market that fails to catch up shows
+    /// why, and is asked again by the back-off until it does.
+    Task<> catch_up(Market& market, bool announced);
+    Task<> catch_up_where_due();
+    /// The earlier of `deadline` and the next try of a market left behind.
+    Instant next_catch_up(Instant deadline) const;
+    void show_standing_error();
+
     Task<std::optional<End>> handle(live::LiveEvent event);
     Task<> announce(const std::string& market_id, api::LiveFiles files);
 
@@ -61,8 +70,10 @@ private:
     async::WatchSender<bool> stop_live_;
     bool introduced_ = false;
     std::optional<Instant> first_refreshed_;
-    std::int64_t ask_again_ = 0;     ///< When to repeat an incomplete introduction, in Unix ms.
-    std::int64_t next_refresh_ = 0;  ///< Unix ms.
+    // Both are counted on the monotonic clock: a wall clock set back a day must not put the
+    // prices a day behind. Only the hour's alignment comes from the wall clock.
+    Instant ask_again_;  ///< When to repeat an incomplete introduction.
+    Instant next_refresh_;
 };
 
 }  // namespace qvn::app::feed

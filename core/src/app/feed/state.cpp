@@ -34,4 +34,12 @@ void MarketLive::caught_up(std::uint64_t seq) {
     drop_what_is_of_no_use(*this);
 }
 
+std::optional<std::string> FeedState::standing_error() const {
+    if (refresh_error) return refresh_error;
+    const auto lagging = std::ranges::find_if(
+        markets, [](const Market& market) { return market.behind.has_value(); });
+    if (lagging == markets.end()) return std::nullopt;
+    return lagging->behind->error;
+}
+
 }  // namespace qvn::app::feed

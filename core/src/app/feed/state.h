@@ -9,6 +9,8 @@
 
 #include "api/records/prices.h"
 #include "api/service_base.h"
+#include "app/backoff.h"
+#include "base/time.h"
 #include "prices/market.h"
 
 namespace qvn::app::feed {
@@ -36,11 +38,21 @@ struct MarketLive {
     void caught_up(std::uint64_t seq);
 };
 
+/// Why a table could not be caught up with the service, and when to try again.
+struct Behind {
+    backoff::Backoff pauses;  ///< Spaces the tries while the table stays behind.
+    std::string error;
+    Instant retry;
+    /// It was following announced changes, rather than the rows since its snapshot.
+    bool announced = false;
+};
+
 struct Market {
     std::string id;
     std::optional<prices::PricesMarket> table;  ///< None until a snapshot has been loaded.
     std::int64_t since = 0;                     ///< From when to ask the API for rows, in Unix ms.
     MarketLive live;
+    std::optional<Behind> behind;  ///< None while the table keeps up.
 };
 
 /// All that one run of the feed knows. It belongs to the feed's task alone.
@@ -54,6 +66,10 @@ struct FeedState {
     bool dirty = false;  ///< The tables have changed since the prices file was written.
     /// Why the last refresh left a market out. It is shown until a refresh succeeds.
     std::optional<std::string> refresh_error;
+
+    /// The error that stays shown whatever else goes right: why the last refresh left a market
+    /// out, else why a market has fallen behind.
+    std::optional<std::string> standing_error() const;
 };
 
 }  // namespace qvn::app::feed

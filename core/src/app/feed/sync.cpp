@@ -46,9 +46,11 @@ Task<api::ApiResult<void>> apply_files(const api::ServiceClient& client, FeedSta
     co_return api::ApiResult<void>{};
 }
 
-Task<> catch_up_from_api(const api::ServiceClient& client, FeedState& state, Market& market) {
-    const auto seq = co_await fetch_table(client, state, market);
-    if (seq) market.live.caught_up(seq->value_or(market.live.target));
+Task<api::ApiResult<void>> catch_up_from_api(const api::ServiceClient& client, FeedState& state,
+                                             Market& market) {
+    const auto seq = CO_TRY(co_await fetch_table(client, state, market));
+    market.live.caught_up(seq.value_or(market.live.target));
+    co_return api::ApiResult<void>{};
 }
 
 }  // namespace
@@ -71,13 +73,14 @@ SyncPlan plan_sync(const MarketLive& live, bool files_fetched) {
     return {files_fetched ? UseApi : FetchFiles};
 }
 
-Task<> sync_market(const api::ServiceClient& client, FeedState& state, Market& market) {
+Task<api::ApiResult<void>> sync_market(const api::ServiceClient& client, FeedState& state,
+                                       Market& market) {
     using enum SyncPlan::Kind;
     bool files_fetched = false;
     for (int pass = 0; pass < kMostPasses; ++pass) {
         const SyncPlan plan = plan_sync(market.live, files_fetched);
         switch (plan.kind) {
-        case UpToDate: co_return;
+        case UpToDate: co_return api::ApiResult<void>{};
         case FetchFiles:
             files_fetched = true;
             co_await fetch_files(client, state, market);
@@ -92,6 +95,7 @@ Task<> sync_market(const api::ServiceClient& client, FeedState& state, Market& m
         case UseApi: co_return co_await catch_up_from_api(client, state, market);
         }
     }
+    co_return api::ApiResult<void>{};
 }
 
 Task<api::ApiResult<std::optional<std::uint64_t>>> fetch_table(const api::ServiceClient& client,

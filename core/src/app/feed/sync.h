@@ -24,8 +24,10 @@ struct SyncPlan {
 SyncPlan plan_sync(const MarketLive& live, bool files_fetched);
 
 /// Brings the table up to the newest announced change: from change files when they are all to be
-/// had, else from the API. Failures are logged, and the next announcement tries again.
-Task<> sync_market(const api::ServiceClient& client, FeedState& state, Market& market);
+/// had, else from the API. Fails when the API could not be asked either; what was merged before
+/// stays, and the market is no further than it was.
+Task<api::ApiResult<void>> sync_market(const api::ServiceClient& client, FeedState& state,
+                                       Market& market);
 
 /// Merges the rows that changed since the last time, and gives the number of the newest change
 /// that they include, if the service says. A failure is logged and changes nothing.
