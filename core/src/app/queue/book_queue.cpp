@@ -52,13 +52,14 @@ constexpr std::size_t kLongestKey = 64;
 /// A longer key keeps this much of its start, to tell whose it is, then "%" and a digest.
 constexpr std::size_t kKeptOfALongKey = kLongestKey - 1 - 32;
 
-/// Windows opens a device for these names, in any case and with any extension. The variants with
-/// a superscript digit cannot occur in a key.
+/// Windows opens a device for these names, in any case and with any extension; "com0" and "lpt0"
+/// are no devices. The variants with a superscript digit cannot occur in a key, where every
+/// character beyond ASCII is a "_".
 bool names_a_device(std::string_view key) {
     const std::string_view base = key.substr(0, key.find('.'));
     if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
     return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) &&
-           text::is_ascii_digit(base[3]);
+           base[3] >= '1' && base[3] <= '9';
 }
 
 std::string escaped(char c) {

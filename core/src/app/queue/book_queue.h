@@ -47,6 +47,10 @@ struct Elsewhere {
 /// becomes "_". Then the first character of a device's name (as in "nul" or "aux.example") and each
 /// trailing dot are written as "%" and two hex digits, as in "%2E", and a name of more than 64
 /// characters keeps its first 31 and ends in "%" and 32 hex digits of the unescaped name's SHA-256.
+///
+/// Earlier versions wrote every name unescaped. On Linux the folders of the hosts named like a
+/// device, those that end in a dot and the long ones are therefore still there under their old
+/// names, and show as waiting elsewhere.
 std::string host_key(std::string_view host);
 
 /// What waits to be uploaded to each service host: the newest order book of each market, which is
