@@ -2,6 +2,8 @@
 
 #include "app/books.h"
 #include "app/queue/book_queue.h"
+#include "async/manual_clock.h"
+#include "base/text.h"
 #include "support/support.h"
 
 namespace qvn::app::queue {
@@ -25,10 +27,11 @@ protected:
     /// The market and time of each pending book, in the order that a restarted core sends them.
     std::vector<std::pair<std::string, std::int64_t>> after_restart(std::int64_t now = kNow) const {
         BookQueue reopened(folder.path(), now);
+        const async::ManualClock later(now);
         std::vector<std::pair<std::string, std::int64_t>> books;
-        while (const SharedBook book = reopened.next_book(kHost, now)) {
+        while (const SharedBook book = reopened.next_book(kHost, later)) {
             books.emplace_back(book->market, book->at);
-            reopened.book_result(kHost, *book, BookOutcome::Sent, now, api::UploadAnswer{});
+            reopened.book_result(kHost, *book, BookOutcome::Sent, later, api::UploadAnswer{});
         }
         return books;
     }
@@ -43,6 +46,7 @@ protected:
     }
 
     const test::TempFolder folder;
+    async::ManualClock clock{kNow};
     BookQueue queue{folder.path(), kNow};
 };
 
@@ -62,16 +66,67 @@ TEST_F(UploadQueue, KeepsTheNewerBookOfAMarketAndOffersTheOldestFirst) {
 
 TEST_F(UploadQueue, AResultSettlesOnlyTheBookThatWasSent) {
     queue.push_book(kHost, small_book(kHorde, kNow - 1));
-    const SharedBook first = queue.next_book(kHost, kNow);
+    const SharedBook first = queue.next_book(kHost, clock);
     queue.push_book(kHost, small_book(kHorde, kNow));
-    queue.book_result(kHost, *first, BookOutcome::Sent, kNow, api::UploadAnswer{.credited = true});
+    queue.book_result(kHost, *first, BookOutcome::Sent, clock, api::UploadAnswer{.credited = true});
     EXPECT_EQ(queue.status(kHost).books, 1u);
 
-    const SharedBook second = queue.next_book(kHost, kNow);
-    queue.book_result(kHost, *second, BookOutcome::Retry, kNow, api::fail_call("no route"));
+    const SharedBook second = queue.next_book(kHost, clock);
+    queue.book_result(kHost, *second, BookOutcome::Retry, clock, api::fail_call("no route"));
     EXPECT_EQ(queue.status(kHost).last_error, "no route");
-    EXPECT_EQ(queue.next_book(kHost, kNow + 59'999), nullptr);
-    EXPECT_EQ(queue.next_book(kHost, kNow + 60'000), second);
+    clock.advance(59'999ms);
+    EXPECT_EQ(queue.next_book(kHost, clock), nullptr);
+    clock.advance(1ms);
+    EXPECT_EQ(queue.next_book(kHost, clock), second);
+}
+
+// Else a busy service would be asked again before it said that it could answer.
+TEST_F(UploadQueue, ABookToRetryRestsAMinuteOrAsLongAsABusyServiceAsks) {
+    struct Case {
+        std::optional<std::uint16_t> status;
+        std::optional<std::uint64_t> retry_after;
+        Duration rest;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, 60s},
+        {503, std::nullopt, 60s},
+        {503, 0, 60s},
+        {503, 61, 61s},
+        {429, 3600, 1h},
+        {429, 3601, 1h},
+        {429, UINT64_MAX, 1h},
+        {500, 120, 60s},
+        {409, 120, 60s},
+    };
+    for (const auto& [status, retry_after, rest] : cases) {
+        SCOPED_TRACE(testing::Message() << status.value_or(0) << " " << retry_after.value_or(0));
+        queue.push_book(kHost, small_book(kHorde, kNow));
+        const SharedBook book = queue.next_book(kHost, clock);
+        const api::ApiError busy{.status = status, .message = "busy", .retry_after = retry_after};
+        queue.book_result(kHost, *book, BookOutcome::Retry, clock, std::unexpected(busy));
+
+        clock.advance(rest - 1ms);
+        EXPECT_EQ(queue.next_book(kHost, clock), nullptr);
+        clock.advance(1ms);
+        EXPECT_EQ(queue.next_book(kHost, clock), book);
+    }
+}
+
+// A player's clock is set right, or runs on in another system of a dual-boot PC.
+TEST_F(UploadQueue, ARestCountsOnTheMonotonicClockWhereverTheWallClockGoes) {
+    for (const auto& [host, shift] :
+         {std::pair{"back.example", Millis(-kDay)}, std::pair{"ahead.example", Millis(1h)}}) {
+        SCOPED_TRACE(host);
+        queue.push_book(host, small_book(kHorde, clock.now_ms()));
+        const SharedBook book = queue.next_book(host, clock);
+        queue.book_result(host, *book, BookOutcome::Retry, clock, api::fail_call("no route"));
+
+        clock.shift_wall(shift);
+        clock.advance(59'999ms);
+        EXPECT_EQ(queue.next_book(host, clock), nullptr);
+        clock.advance(1ms);
+        EXPECT_EQ(queue.next_book(host, clock), book);
+    }
 }
 
 TEST_F(UploadQueue, GivesABookUpAfterADay) {
@@ -79,7 +134,8 @@ TEST_F(UploadQueue, GivesABookUpAfterADay) {
     store(kAlliance, INT64_MIN);
     EXPECT_THAT(after_restart(kNow + kDay - 1), ElementsAre(Pair(kHorde, kNow)));
     EXPECT_THAT(after_restart(kNow + kDay), ElementsAre());
-    EXPECT_EQ(queue.next_book(kHost, kNow + kDay), nullptr);
+    clock.advance(Millis(kDay));
+    EXPECT_EQ(queue.next_book(kHost, clock), nullptr);
 }
 
 TEST_F(UploadQueue, ABrokenFileCostsItsOwnMarketOnly) {
@@ -106,24 +162,30 @@ TEST_F(UploadQueue, AKillBetweenABookAndItsIndexLosesNothing) {
     EXPECT_THAT(after_restart(), ElementsAre(Pair(kAlliance, kNow), Pair(kHorde, kNow)));
 }
 
-// Else a full disk would be logged at every pass of the uploader.
-TEST_F(UploadQueue, AFailedWriteKeepsThePreviousBookUntilTheHostChangesAgain) {
+// A scanner holds the file, or the disk is full for a minute. While paired the uploader saves every
+// few seconds, which must not log each time; the save at a quit must still write the book.
+TEST_F(UploadQueue, AFailedWriteKeepsThePreviousBookAndIsTriedAgainAtEachSave) {
     const test::LogCapture log;
     store(kHorde, kNow - 1);
     const Path obstacle = folder / stored("books/" + kHorde + ".json.tmp");
     must(fs::create_folder(obstacle));
 
     store(kHorde, kNow);
-    const std::string failed = log.text();
-    EXPECT_THAT(failed, HasSubstr("WARN qvn::app::queue: couldn't save "));
-    queue.save();
-    EXPECT_EQ(log.text(), failed);
+    for (int pass = 0; pass < 8; ++pass) queue.save();
+    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow - 1)));
 
     must(fs::remove(obstacle));
     queue.save();
-    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow - 1)));
-    store(kAlliance, kNow);
-    EXPECT_THAT(after_restart(), ElementsAre(Pair(kAlliance, kNow), Pair(kHorde, kNow)));
+    queue.save();
+    EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow)));
+    const std::string failed = path_text(folder / stored("books/" + kHorde + ".json.gz"));
+    EXPECT_THAT(text::split(log.text(), '\n'),
+                ElementsAre(HasSubstr(" WARN qvn::app::queue: couldn't save the book queue of "
+                                      "localhost_8787: " +
+                                      failed + ": "),
+                            HasSubstr(" INFO qvn::app::queue: saved the book queue of "
+                                      "localhost_8787 again"),
+                            ""));
 }
 
 TEST_F(UploadQueue, SavesFromSeveralThreadsEndWithTheNewestBook) {
@@ -165,7 +227,9 @@ TEST_F(UploadQueue, EveryHostKeepsItsBooksInAFolderOfItsOwn) {
         {"nul", "%6Eul"},
         {"con.", "%63on%2E"},
         {"prn.example", "%70rn.example"},
-        {"com0.example", "%63om0.example"},
+        {"com0.example", "com0.example"},
+        {"lpt0", "lpt0"},
+        {"com1", "%63om1"},
         {"lpt9", "%6Cpt9"},
         {"com1:8443", "com1_8443"},
         {"lpt¹.example", "lpt_.example"},

@@ -103,8 +103,8 @@ TEST_F(StatusDocument, WritesTheLastAnswerWithItsReasonWhenItHasOne) {
              {{.at = -6, .credited = true}, R"({"at":-6,"credited":true})"},
          }) {
         app->queue.push_book(host, test::small_book(test::kHorde, kStartMs));
-        const auto book = app->queue.next_book(host, kStartMs);
-        app->queue.book_result(host, *book, queue::BookOutcome::Sent, kStartMs, answer);
+        const auto book = app->queue.next_book(host, clock);
+        app->queue.book_result(host, *book, queue::BookOutcome::Sent, clock, answer);
         EXPECT_EQ(status_document(*app)["queue"]["last_answer"].dump(), written);
     }
 }

@@ -112,6 +112,26 @@ constexpr Answer kAnswers[] = {
 INSTANTIATE_TEST_SUITE_P(, UploadAnswers, testing::ValuesIn(kAnswers),
                          [](const auto& row) { return std::to_string(row.param.status); });
 
+// The wall clock set back a day meanwhile, as when a wrong clock is corrected, changes nothing.
+TEST_F(Uploading, ABusyServiceHasABookSentAgainWhenItAsks) {
+    pair();
+    push_book(kHorde);
+    service.control(
+        "fault",
+        {{"path", kBooks}, {"status", 503}, {"headers", {{"Retry-After", "120"}}}, {"times", 1}});
+    start(uploader::run);
+    requests(kBooks, 1);
+    ASSERT_TRUE(sleeps(5s));
+    clock.shift_wall(-24h);
+
+    for (int pause = 0; pause < 23; ++pause) ASSERT_TRUE(pass(5s));
+    ASSERT_TRUE(sleeps(5s));
+    EXPECT_EQ(requests(kBooks).size(), 1u);
+    ASSERT_TRUE(pass(5s));
+    ASSERT_TRUE(eventually([&] { return queued().books == 0; }));
+    EXPECT_EQ(requests(kBooks).size(), 2u);
+}
+
 TEST_F(Uploading, ARefusedBatchIsDroppedAndAFailedOneWaitsWithTheBackOff) {
     pair();
     push_name(1);

@@ -5,14 +5,18 @@
 
 #include "base/digest.h"
 #include "base/fs.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "base/utf8.h"
 
 namespace qvn::app::queue {
 namespace {
 
+constexpr Logger kLog{"qvn::app::queue"};
 constexpr Millis kBookLifetime = 24h;
 constexpr Millis kRetryPause = 60s;
+/// The longest rest that the service's Retry-After may ask of a book.
+constexpr std::chrono::seconds kLongestRetryAfter = 1h;
 constexpr std::size_t kMostBatches = 100;
 
 /// Gives up the pending books that are a day old, and tells whether there were any.
@@ -26,6 +30,17 @@ bool expire(Books& books, std::int64_t now) {
     return any;
 }
 
+/// How long a book to retry waits: a minute, or as long as the service asks when it is busy or
+/// wants fewer requests.
+Duration rest_after(const api::ApiResult<api::UploadAnswer>& answer) {
+    if (answer || !answer.error().retry_after) return kRetryPause;
+    const std::optional<std::uint16_t> status = answer.error().status;
+    if (status != 429 && status != 503) return kRetryPause;
+    const auto asked =
+        std::min<std::uint64_t>(*answer.error().retry_after, kLongestRetryAfter.count());
+    return std::max<Duration>(std::chrono::seconds(asked), kRetryPause);
+}
+
 std::uint64_t count_pending(const Books& books) {
     return std::ranges::count_if(books, [](const auto& entry) { return entry.second.pending; });
 }
@@ -37,13 +52,14 @@ constexpr std::size_t kLongestKey = 64;
 /// A longer key keeps this much of its start, to tell whose it is, then "%" and a digest.
 constexpr std::size_t kKeptOfALongKey = kLongestKey - 1 - 32;
 
-/// Windows opens a device for these names, in any case and with any extension. The variants with
-/// a superscript digit cannot occur in a key.
+/// Windows opens a device for these names, in any case and with any extension; "com0" and "lpt0"
+/// are no devices. The variants with a superscript digit cannot occur in a key, where every
+/// character beyond ASCII is a "_".
 bool names_a_device(std::string_view key) {
     const std::string_view base = key.substr(0, key.find('.'));
     if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
     return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) &&
-           text::is_ascii_digit(base[3]);
+           base[3] >= '1' && base[3] <= '9';
 }
 
 std::string escaped(char c) {
@@ -98,9 +114,21 @@ void BookQueue::save() {
             if (std::exchange(queue.dirty, false)) changed[key] = queue.books;
         }
     }
-    // A host whose write failed stays clean until it changes again. Trying it at every save would
-    // log the same full disk or missing right every few seconds while paired.
-    for (const auto& [key, books] : changed) save_books(*uploads_ / path_from_text(key), books);
+    for (const auto& [key, books] : changed) {
+        const auto saved = save_books(*uploads_ / path_from_text(key), books);
+        // A scanner that holds a file or a disk that is full passes, and what failed must still
+        // reach the disk before a quit. While paired every pass saves, so say it once.
+        const auto hosts = hosts_.lock();
+        HostQueue& queue = hosts->at(key);
+        if (!saved) {
+            queue.dirty = true;
+            if (!std::exchange(queue.failing, true)) {
+                kLog.warn("couldn't save the book queue of {}: {}", key, saved.error());
+            }
+        } else if (std::exchange(queue.failing, false)) {
+            kLog.info("saved the book queue of {} again", key);
+        }
+    }
 }
 
 void BookQueue::push_book(std::string_view host, api::PackedBook book) {
@@ -114,9 +142,10 @@ void BookQueue::push_book(std::string_view host, api::PackedBook book) {
     if (queued) pushed_.notify_one();
 }
 
-SharedBook BookQueue::next_book(std::string_view host, std::int64_t now) {
+SharedBook BookQueue::next_book(std::string_view host, const async::Clock& clock) {
+    const Instant now = clock.now();
     return with_host(host, [&](HostQueue& queue) {
-        if (expire(queue.books, now)) queue.dirty = true;
+        if (expire(queue.books, clock.now_ms())) queue.dirty = true;
         SharedBook oldest;
         for (const auto& [market, queued] : queue.books) {
             const bool due = queued.pending && queued.retry_at <= now;
@@ -127,7 +156,8 @@ SharedBook BookQueue::next_book(std::string_view host, std::int64_t now) {
 }
 
 void BookQueue::book_result(std::string_view host, const api::PackedBook& book, BookOutcome outcome,
-                            std::int64_t now, const api::ApiResult<api::UploadAnswer>& answer) {
+                            const async::Clock& clock,
+                            const api::ApiResult<api::UploadAnswer>& answer) {
     with_host(host, [&](HostQueue& queue) {
         if (answer) {
             queue.results.last_answer = *answer;
@@ -139,12 +169,12 @@ void BookQueue::book_result(std::string_view host, const api::PackedBook& book, 
         const auto found = queue.books.find(book.market);
         if (found == queue.books.end() || found->second.book->at != book.at) return;
         if (outcome == BookOutcome::Retry) {
-            found->second.retry_at = now + kRetryPause.count();
+            found->second.retry_at = clock.now() + rest_after(answer);
             return;
         }
         found->second.pending = false;
         queue.dirty = true;
-        if (outcome == BookOutcome::Sent) queue.results.last_book_sent = now;
+        if (outcome == BookOutcome::Sent) queue.results.last_book_sent = clock.now_ms();
     });
 }
 

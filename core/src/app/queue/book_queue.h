@@ -12,6 +12,7 @@
 #include "api/error.h"
 #include "api/records/names.h"
 #include "app/queue/store.h"
+#include "async/clock.h"
 #include "async/notify.h"
 #include "base/guarded.h"
 
@@ -19,7 +20,7 @@ namespace qvn::app::queue {
 
 enum class BookOutcome {
     Sent,
-    Retry,    ///< Offer it again in a minute.
+    Retry,    ///< Offer it again after a rest.
     Dropped,  ///< The service refused it for good.
 };
 
@@ -46,18 +47,23 @@ struct Elsewhere {
 /// becomes "_". Then the first character of a device's name (as in "nul" or "aux.example") and each
 /// trailing dot are written as "%" and two hex digits, as in "%2E", and a name of more than 64
 /// characters keeps its first 31 and ends in "%" and 32 hex digits of the unescaped name's SHA-256.
+///
+/// Earlier versions wrote every name unescaped. On Linux the folders of the hosts named like a
+/// device, those that end in a dot and the long ones are therefore still there under their old
+/// names, and show as waiting elsewhere.
 std::string host_key(std::string_view host);
 
 /// What waits to be uploaded to each service host: the newest order book of each market, which is
-/// mirrored on disk, and batches of item names, which are not. Times are Unix ms. Any thread may
-/// call it.
+/// mirrored on disk, and batches of item names, which are not. A book's age and the times shown
+/// are Unix ms; its rest before another try counts on the monotonic clock. Any thread may call it.
 class BookQueue {
 public:
     /// Loads what is stored under `data_folder`. Without a folder the queue lives in memory alone.
     BookQueue(const std::optional<Path>& data_folder, std::int64_t now);
 
-    /// Writes the hosts that changed. Blocks on the disk; a failure is logged, and that host is
-    /// written again after its next change.
+    /// Writes the hosts that changed. Blocks on the disk. A host that fails is written again at
+    /// each save until it succeeds; a warning says when its saves start failing, and an info line
+    /// when one succeeds again.
     void save();
 
     /// Happens when a book or a batch has been pushed.
@@ -68,11 +74,12 @@ public:
 
     /// The oldest book that is due, or null. It stays pending until its result is in. Books that
     /// have waited for a day are given up.
-    SharedBook next_book(std::string_view host, std::int64_t now);
+    SharedBook next_book(std::string_view host, const async::Clock& clock);
 
-    /// Records the service's answer, and the outcome unless the book was replaced meanwhile.
+    /// Records the service's answer, and the outcome unless the book was replaced meanwhile. A book
+    /// to retry rests for a minute, or as long as a 429's or 503's Retry-After asks, up to an hour.
     void book_result(std::string_view host, const api::PackedBook& book, BookOutcome outcome,
-                     std::int64_t now, const api::ApiResult<api::UploadAnswer>& answer);
+                     const async::Clock& clock, const api::ApiResult<api::UploadAnswer>& answer);
 
     /// Beyond 100 batches, the oldest is dropped.
     void push_names(std::string_view host, api::NameBatch batch);
@@ -91,8 +98,9 @@ private:
     struct HostQueue {
         Books books;
         std::deque<api::NameBatch> names;
-        QueueStatus results;  ///< All but the counts of what waits.
-        bool dirty = false;   ///< The books changed since the last save.
+        QueueStatus results;   ///< All but the counts of what waits.
+        bool dirty = false;    ///< The books differ from the disk.
+        bool failing = false;  ///< Its last save failed, and that has been logged.
     };
 
     /// Runs `use` on the host's queue, under the lock.

@@ -2,12 +2,10 @@
 
 #include "api/gzip.h"
 #include "base/fs.h"
-#include "base/log.h"
 
 namespace qvn::app::queue {
 namespace {
 
-constexpr Logger kLog{"qvn::app::queue"};
 constexpr std::size_t kBookCap = 32_MiB;
 constexpr std::string_view kBookSuffix = ".json.gz";
 
@@ -71,7 +69,8 @@ Books load_books(const Path& host_folder) {
     return books;
 }
 
-void save_books(const Path& host_folder, const Books& books) {
+Result<void> save_books(const Path& host_folder, const Books& books) {
+    Result<void> saved;
     api::BookIndex index;
     for (const auto& [market, queued] : books) {
         const Path file = books_folder(host_folder) / book_name(market);
@@ -80,16 +79,16 @@ void save_books(const Path& host_folder, const Books& books) {
             index[market] = {.at = queued.book->at, .pending = queued.pending};
             continue;
         }
-        kLog.warn("couldn't save {}: {}", file, written.error());
+        if (saved) saved = std::unexpected(written.error().context("{}", file));
         // The market's previous book is still on the disk, and its entry has to go on matching it.
         if (auto previous = read_index(host_folder)) index.insert(previous->extract(market));
     }
 
     const auto written = write_if_changed(index_file(host_folder), api::serialize_index(index));
-    if (!written) {
-        kLog.warn("couldn't save the book queue of {}: {}", host_folder.filename(),
-                  written.error());
+    if (!written && saved) {
+        saved = std::unexpected(written.error().context("{}", index_file(host_folder)));
     }
+    return saved;
 }
 
 }  // namespace qvn::app::queue

@@ -7,6 +7,8 @@
 
 #include "api/records/books.h"
 #include "base/path.h"
+#include "base/result.h"
+#include "base/time.h"
 
 namespace qvn::app::queue {
 
@@ -14,8 +16,10 @@ using SharedBook = std::shared_ptr<const api::PackedBook>;
 
 struct QueuedBook {
     SharedBook book;
-    bool pending = true;        ///< Still to be uploaded.
-    std::int64_t retry_at = 0;  ///< Unix ms; not stored.
+    bool pending = true;  ///< Still to be uploaded.
+    /// On the monotonic clock, so that setting the wall clock back does not hold the book up. Not
+    /// stored: after a restart the book is due at once.
+    Instant retry_at = Instant::min();
 };
 
 /// The newest book of each market, by market id.
@@ -27,8 +31,8 @@ using Books = std::map<std::string, QueuedBook>;
 /// just before the program ended, and comes back pending. What cannot be read is left out.
 Books load_books(const Path& host_folder);
 
-/// Writes what differs from the disk. A file that fails is logged and keeps its previous content;
-/// the others are still written.
-void save_books(const Path& host_folder, const Books& books);
+/// Writes what differs from the disk, and gives the first file that failed with its reason. A file
+/// that fails keeps its previous content; the others are still written.
+Result<void> save_books(const Path& host_folder, const Books& books);
 
 }  // namespace qvn::app::queue

@@ -43,7 +43,7 @@ Task<bool> send_names(App& app, const api::ServiceBase& base, std::string_view t
 
 /// False when a failure suggests that the next book would fare no better.
 Task<bool> send_books(App& app, const api::ServiceBase& base, std::string_view token) {
-    while (const auto book = app.queue.next_book(base.host, app.clock.now_ms())) {
+    while (const auto book = app.queue.next_book(base.host, app.clock)) {
         const auto answer = co_await app.web_client.upload_book(base, token, *book);
         BookOutcome outcome = BookOutcome::Sent;
         if (answer) {
@@ -54,7 +54,7 @@ Task<bool> send_books(App& app, const api::ServiceBase& base, std::string_view t
             if (answer.error().status == 401) set_token_refused(app);
             outcome = is_retryable(answer.error()) ? BookOutcome::Retry : BookOutcome::Dropped;
         }
-        app.queue.book_result(base.host, *book, outcome, app.clock.now_ms(), answer);
+        app.queue.book_result(base.host, *book, outcome, app.clock, answer);
 
         // A conflict concerns that market alone.
         if (outcome == BookOutcome::Retry && answer.error().status != 409) co_return false;
