@@ -6,7 +6,8 @@
 /// This program's own sockets, as the system holds them.
 namespace qvn::net {
 
-/// What a socket's keepalive reads back as. Times are in seconds.
+/// What a socket's keepalive reads back as. Times are in seconds; one that the system does not read
+/// back is -1.
 struct KeepAlive {
     bool on = false;
     int idle = 0;
