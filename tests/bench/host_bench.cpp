@@ -26,5 +26,14 @@ void crafted_label(benchmark::State& state) {
 }
 BENCHMARK(crafted_label)->Unit(benchmark::kMicrosecond);
 
+/// Valid international labels as long as DNS allows, each of which the converter would check.
+void international_labels(benchmark::State& state) {
+    const std::string label = "xn--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-8yf.";
+    std::string domain;
+    while (domain.size() + label.size() <= kLength) domain += label;
+    check(state, domain + std::string(kLength - domain.size(), 'a'));
+}
+BENCHMARK(international_labels)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace qvn::net

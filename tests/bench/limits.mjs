@@ -25,7 +25,12 @@ export const COUNTERS = {
  */
 export const RATIOS = {
   // Refused before it is decoded, a crafted international label costs what a plain one does.
-  host: [['a crafted xn-- label against a plain one', 'crafted_label', 'plain_label', 2]],
+  host: [
+    ['a crafted xn-- label against a plain one', 'crafted_label', 'plain_label', 2],
+    // Longer than DNS carries, it is refused before any of its labels is converted.
+    ['a domain of valid xn-- labels against a plain one', 'international_labels', 'plain_label',
+      2],
+  ],
   prices: [
     // The aim is 60 ms, where writing the numbers took 13 to 15 ms.
     ['the text of 30,000 keys, against writing their numbers', 'snapshots_to_text/30000',

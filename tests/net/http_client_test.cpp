@@ -96,6 +96,29 @@ TEST_F(Client, TellsNoAnswerFromABrokenOne) {
     EXPECT_FALSE(send({.url = must(Url::parse("http://127.0.0.1:1"))}));
 }
 
+// Past the request timeout a body goes on while it keeps moving, as a download over a slow link
+// does, and ends once a window of it brings too little, in the words that libcurl's own limit had.
+TEST_F(Client, HoldsABodyToItsPaceOnceTheTimeoutHasPassed) {
+    const auto fetch = [&](std::string_view target, std::size_t least_bytes) {
+        ClientOptions options = peer_options();
+        options.request_timeout = 80ms;
+        options.body_pace = {.window = 120ms, .bytes = least_bytes};
+        client = must(HttpClient::create(options));
+        return must(send({.url = peer("PLAIN", target)}));
+    };
+    const std::string_view trickle = "/trickle?count=24&every=15";
+    EXPECT_EQ(must(fetch(trickle, 1).body), std::string(24, 'x'));
+
+    EXPECT_THAT(error_of(fetch(trickle, 100).body),
+                testing::AllOf(StartsWith("Operation timed out after "),
+                               EndsWith(" bytes received"), Not(HasSubstr("out of"))));
+    const Response stalled = fetch("/unfinished", 1);
+    EXPECT_EQ(stalled.status, 200);
+    EXPECT_THAT(error_of(stalled.body),
+                testing::AllOf(StartsWith("Operation timed out after "),
+                               EndsWith(" milliseconds with 1 out of 1000 bytes received")));
+}
+
 TEST_F(Client, KeepsTheTokenWithinItsOrigin) {
     const auto echo = [&](const Url& url) {
         return body_of({.url = url, .headers = {{"Authorization", "Bearer t"}}});

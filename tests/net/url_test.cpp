@@ -94,6 +94,53 @@ TEST(Url, GivesItsPiecesAndTheReasonForARefusal) {
     }
 }
 
+/// A name of `length` characters in labels of 50, spelled with `letter` and `dot`.
+std::string spelled(std::size_t length, std::string_view letter = "a", std::string_view dot = ".") {
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += i % 51 == 50 ? dot : letter;
+    return name;
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// DNS carries no name longer than 253 bytes and a final dot, in whichever form it was written.
+TEST(Url, HoldsADomainToWhatDnsCarriesInEachForm) {
+    const std::string longest = spelled(253);
+    const std::string ace = repeated("xn--bcher-kva.", 17) + std::string(15, 'a');
+    const std::string ace_label = "xn--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-8yf";
+    const struct {
+        std::string host;
+        std::optional<std::string> read;
+    } cases[] = {
+        {longest, longest},
+        {longest + ".", longest + "."},
+        {spelled(253, "%41"), longest},
+        // Three bytes for each letter and dot of the ASCII form.
+        {spelled(253, "\uFF41", "\uFF0E"), longest},
+        {repeated("b\u00FCcher.", 17) + std::string(15, 'a'), ace},
+        {ace, ace},
+        {std::string(300, '0') + "1", "0.0.0.1"},
+        {"0x" + std::string(300, '0') + "7f.1", "127.0.0.1"},
+        {spelled(254), std::nullopt},
+        {longest + "..", std::nullopt},
+        {spelled(254, "%41"), std::nullopt},
+        {spelled(254, "\uFF41", "\uFF0E"), std::nullopt},
+        {repeated("b\u00FCcher.", 17) + std::string(16, 'a'), std::nullopt},
+        {ace + "a", std::nullopt},
+        {repeated(ace_label + ".", 4) + "a", std::nullopt},
+        {repeated("1.", 200) + "1", std::nullopt},
+    };
+    for (const auto& [host, read] : cases) {
+        const auto url = Url::parse(fmt::format("https://{}/", host));
+        // A converter may refuse a long name itself, in words of its own.
+        EXPECT_EQ(url ? std::optional<std::string>(url->host()) : std::nullopt, read) << host;
+    }
+}
+
 TEST(Url, AnAppendedSegmentIsAlwaysOneLevel) {
     Url url = must(Url::parse("https://a:80"));
     for (const char* segment : {"api", "..", ".", "a/b\\c?d#e", "%2e%2e", ".\t."}) {

@@ -3,6 +3,7 @@
 #include "async/clock.h"
 #include "async/notify.h"
 #include "net/peers.h"
+#include "net/sockets.h"
 
 namespace qvn::net {
 namespace {
@@ -126,6 +127,41 @@ TEST_F(Socket, GoesWithARuntimeThatEndsDuringARead) {
         runtime.block_on(async::wait(reading.notified()));
     }
     EXPECT_TRUE(peers_see("orphan closed 1006"));
+}
+
+// A connection that the network lost without a word from the peer is found within a minute: 30
+// seconds idle, then three probes 10 seconds apart. A websocket only listens, and would not know.
+TEST_F(Socket, ProbesEveryConnectionThatGoesQuiet) {
+    async::Notify connected;
+    async::Notify stop_request;
+    async::Notify stop_socket;
+    const auto request = [&]() -> Task<> {
+        const Url silent = peer("OTHER", "/silent?name=probed");
+        std::ignore = co_await async::unless(stop_request.notified(), client.send({.url = silent}));
+    };
+    const auto listen = [&]() -> Task<> {
+        WebSocket socket = must(co_await connect(peer("SECURE", "/listen?name=probed")));
+        connected.notify_one();
+        co_await async::wait(stop_socket.notified());
+    };
+    const auto requesting = runtime.spawn(request());
+    const auto listening = runtime.spawn(listen());
+    ASSERT_TRUE(peers_see("probed open"));
+    runtime.block_on(async::wait(connected.notified()));
+
+    const KeepAlive probed{.on = true, .idle = 30, .interval = 10, .probes = 3};
+    // Wine takes the times only through SIO_KEEPALIVE_VALS, and reads none of them back.
+    const KeepAlive unread{.on = true, .idle = -1, .interval = -1, .probes = -1};
+    for (const char* name : {"OTHER", "SECURE"}) {
+        EXPECT_THAT(keepalive_towards(*peer(name).port()),
+                    testing::AllOf(testing::Not(testing::IsEmpty()),
+                                   testing::Each(testing::AnyOf(probed, unread))))
+            << name;
+    }
+    stop_request.notify_one();
+    stop_socket.notify_one();
+    runtime.block_on(async::wait(requesting.ended()));
+    runtime.block_on(async::wait(listening.ended()));
 }
 
 }  // namespace

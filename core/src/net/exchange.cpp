@@ -17,10 +17,16 @@ constexpr std::uint64_t kRoomInAdvanceLimit = 128_MiB;
 
 class Exchange final : public CurlJob {
 public:
-    Exchange(const Request& request, const std::string& user_agent, Instant deadline)
-        : body_cap_(request.body_cap), skip_error_body_(request.skip_error_body) {
-        set(CURLOPT_TIMEOUT_MS, curl_millis(deadline - std::chrono::steady_clock::now()));
-        if (!user_agent.empty()) set(CURLOPT_USERAGENT, user_agent.c_str());
+    Exchange(const Request& request, const ClientOptions& options, Instant deadline)
+        : body_cap_(request.body_cap),
+          skip_error_body_(request.skip_error_body),
+          deadline_(deadline),
+          pace_(options.body_pace) {
+        // libcurl's own time limit would end a slow download however steadily it moved.
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, &Exchange::on_progress);
+        set(CURLOPT_XFERINFODATA, this);
+        if (!options.user_agent.empty()) set(CURLOPT_USERAGENT, options.user_agent.c_str());
         set_method_and_body(request);
         set_headers(request.headers);
         set(CURLOPT_HEADERFUNCTION, receive<&Exchange::take_head_line>);
@@ -67,6 +73,36 @@ private:
         return (static_cast<Exchange*>(self)->*take)({bytes, size}) ? size : CURL_WRITEFUNC_ERROR;
     }
 
+    /// libcurl's progress callback: at every piece, and about once a second meanwhile.
+    static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<Exchange*>(self)->in_time() ? 0 : 1;
+    }
+
+    /// Past the deadline, an exchange goes on only while its body keeps the pace.
+    bool in_time() {
+        const Instant now = std::chrono::steady_clock::now();
+        if (has_head_ && now - window_start_ >= pace_.window) {
+            keeps_pace_ = body_.size() - window_bytes_ >= pace_.bytes;
+            window_start_ = now;
+            window_bytes_ = body_.size();
+        }
+        if (now < deadline_ || (has_head_ && keeps_pace_)) return true;
+        return stop(timed_out(now));
+    }
+
+    /// In libcurl's words for its own time limit, which callers have always seen.
+    Error timed_out(Instant now) const {
+        const auto waited = std::chrono::duration_cast<Millis>(now - started_).count();
+        if (declared_) {
+            return {
+                fmt::format("Operation timed out after {} milliseconds with {} out of {} bytes "
+                            "received",
+                            waited, body_.size(), *declared_)};
+        }
+        return {fmt::format("Operation timed out after {} milliseconds with {} bytes received",
+                            waited, body_.size())};
+    }
+
     bool take_head_line(std::string_view line) {
         head_size_ += line.size();
         if (head_size_ > kHeadLimit) return stop(Error{"response headers are too large"});
@@ -99,9 +135,10 @@ private:
             return stop(std::nullopt);
         }
 
-        const auto declared = text::parse_u64(response_.headers.get("Content-Length").value_or(""));
-        if (declared > body_cap_) return stop_at_cap();
-        body_.reserve(std::min(declared.value_or(0), kRoomInAdvanceLimit));
+        window_start_ = std::chrono::steady_clock::now();
+        declared_ = text::parse_u64(response_.headers.get("Content-Length").value_or(""));
+        if (declared_ > body_cap_) return stop_at_cap();
+        body_.reserve(std::min(declared_.value_or(0), kRoomInAdvanceLimit));
         return true;
     }
 
@@ -137,6 +174,13 @@ private:
 
     const std::size_t body_cap_;
     const bool skip_error_body_;
+    const Instant started_ = std::chrono::steady_clock::now();
+    const Instant deadline_;
+    const ClientOptions::Pace pace_;
+    Instant window_start_;
+    std::size_t window_bytes_ = 0;
+    bool keeps_pace_ = true;
+    std::optional<std::uint64_t> declared_;
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_lines_{nullptr,
                                                                               curl_slist_free_all};
     Response response_;
@@ -152,8 +196,12 @@ private:
 
 Task<Result<Response>> exchange(const Transport& transport, const Request& request,
                                 Instant deadline) {
-    const auto job = std::make_shared<Exchange>(request, transport.options().user_agent, deadline);
+    const auto job = std::make_shared<Exchange>(request, transport.options(), deadline);
     CO_TRY(transport.aim(*job, request.url));
+    // Connecting gives up by the deadline, when that comes before the connection's own limit.
+    const Duration left = deadline - std::chrono::steady_clock::now();
+    job->set(CURLOPT_CONNECTTIMEOUT_MS,
+             curl_millis(std::min(transport.options().connect_timeout, left)));
 
     transport.loop().start(job);
     const ScopeExit release([&loop = transport.loop(), job] { loop.release(*job); });

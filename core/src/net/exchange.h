@@ -6,7 +6,8 @@
 
 namespace qvn::net {
 
-/// Sends one request and reads its answer, by `deadline`. A redirect is returned without its body.
+/// Sends one request and reads its answer, by `deadline`, or later for a body that keeps the
+/// client's pace. A redirect is returned without its body.
 Task<Result<Response>> exchange(const Transport& transport, const Request& request,
                                 Instant deadline);
 

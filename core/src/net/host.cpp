@@ -24,6 +24,13 @@ constexpr std::string_view kAceForm = "xn--";
 // What DNS carries, and so what the platform's converter gives: no label of an international name
 // in ASCII is longer.
 constexpr std::size_t kLongestLabel = 63;
+// Nor is a name that DNS carries, 253 bytes and a final dot.
+constexpr std::size_t kLongestDomain = 254;
+// Every byte of a name's ASCII form comes from one character of its Unicode form, or from the few
+// that make one together, as three jamo make a Hangul syllable. At four bytes a character, this
+// bound refuses no name whose ASCII form fits, unless it is padded with characters that map to
+// nothing; and the converter's time grows with what it is handed.
+constexpr std::size_t kLongestUnicodeDomain = 16 * kLongestDomain;
 
 // The parameters of Punycode, the encoding of international labels in ASCII.
 constexpr std::uint32_t kBase = 36;
@@ -57,8 +64,14 @@ std::vector<std::string_view> labels_of(std::string_view domain) {
     return text::split(domain, '.');
 }
 
+/// Without splitting the others off, which would cost as much as the domain is long.
+std::string_view last_label(std::string_view domain) {
+    if (domain.ends_with('.')) domain.remove_suffix(1);
+    return domain.substr(domain.rfind('.') + 1);
+}
+
 bool ends_in_a_number(std::string_view domain) {
-    const std::string_view last = labels_of(domain).back();
+    const std::string_view last = last_label(domain);
     if (last.starts_with("0x")) return last.find_first_not_of("0123456789abcdef", 2) == last.npos;
     return !last.empty() && std::ranges::all_of(last, text::is_ascii_digit);
 }
@@ -214,10 +227,19 @@ bool has_sound_ace_labels(std::string_view domain) {
     return true;
 }
 
+/// Whether DNS could carry `domain`, or it may be an IPv4 address, whose numbers may have any
+/// number of zeros before them.
+bool fits_dns(std::string_view domain) {
+    if (ends_in_a_number(domain) && std::ranges::count(domain, '.') <= 4) return true;
+    return domain.size() < kLongestDomain ||
+           (domain.size() == kLongestDomain && domain.ends_with('.'));
+}
+
 Result<std::string> parse_domain(std::string_view host) {
     std::optional<std::string> domain = percent::decode(host);
     if (has_forbidden_character(*domain)) return fail("invalid domain character");
     if (!is_ascii(*domain)) {
+        if (domain->size() > kLongestUnicodeDomain) return fail("domain name too long");
         domain = utf8::is_valid(*domain) ? domain_to_ascii(*domain) : std::nullopt;
         // Some characters become forbidden ones, as the full-width solidus does.
         if (!domain || has_forbidden_character(*domain)) {
@@ -226,6 +248,7 @@ Result<std::string> parse_domain(std::string_view host) {
     }
     if (domain->empty()) return fail("empty host");
     std::string lower = text::ascii_lower(*domain);
+    if (!fits_dns(lower)) return fail("domain name too long");
     if (!has_sound_ace_labels(lower)) return fail("invalid international domain name");
     return lower;
 }
@@ -248,7 +271,7 @@ Result<std::string> parse_opaque_host(std::string_view text) {
 }
 
 bool is_loopback(std::string_view host) {
-    return labels_of(host).back() == "localhost" || host == "[::1]" ||
+    return last_label(host) == "localhost" || host == "[::1]" ||
            (host.starts_with("127.") && ends_in_a_number(host));
 }
 

@@ -14,8 +14,14 @@ struct ClientOptions {
     std::string user_agent;
     /// For the name lookup, the connection and the TLS handshake.
     Duration connect_timeout = 10s;
-    /// For a whole exchange, from the start to the end of the body, redirects included.
+    /// For a whole exchange, from the start to the end of the body, redirects included. Past it,
+    /// a body goes on while it keeps `body_pace`, so that a download over a slow link finishes.
     Duration request_timeout = 120s;
+    /// Each `window` of a body, counted from its start, brings at least `bytes`: 1 KiB/s.
+    struct Pace {
+        Duration window = 60s;
+        std::size_t bytes = 60_KiB;
+    } body_pace;
     /// Refuses every address that is not https.
     bool https_only = false;
     /// A PEM file of the certificates to trust in place of the system's roots.

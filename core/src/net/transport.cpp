@@ -10,6 +10,8 @@ namespace {
 
 int prepare_socket(void* /*unused*/, curl_socket_t socket, curlsocktype /*purpose*/) {
     keep_from_children(socket);
+    // A websocket only listens, and would never learn of a connection that the network has lost.
+    keep_alive(socket);
     return CURL_SOCKOPT_OK;
 }
 
@@ -24,8 +26,6 @@ Result<void> Transport::aim(CurlJob& job, const Url& url) const {
     job.set(CURLOPT_CONNECTTIMEOUT_MS, curl_millis(options_.connect_timeout));
     job.set(CURLOPT_SOCKOPTFUNCTION, prepare_socket);
     job.set(CURLOPT_NOSIGNAL, 1L);
-    // A websocket only listens, and would never learn of a connection that the network has lost.
-    job.set(CURLOPT_TCP_KEEPALIVE, 1L);
     // Otherwise giving up on a transfer waits for its name lookup, and holds up all the others.
     job.set(CURLOPT_QUICK_EXIT, 1L);
 

@@ -50,6 +50,17 @@ const routes = {
     response.write("x", () => query.has("cut") && response.destroy());
   },
 
+  // Sends its headers, then a byte every `every` milliseconds, `count` of them.
+  "/trickle": ({ query, response }) => {
+    response.flushHeaders();
+    let left = Number(query.get("count"));
+    const timer = setInterval(() => {
+      response.write("x");
+      if (--left === 0) response.end();
+    }, Number(query.get("every")));
+    response.on("close", () => clearInterval(timer));
+  },
+
   "/silent": ({ request, query }) => watch(request.socket, query.get("name")),
 
   // Answers nobody until that many requests wait.

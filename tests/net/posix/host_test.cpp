@@ -34,5 +34,21 @@ TEST(Host, RefusesALabelTooLongForDnsBeforeDecodingIt) {
     EXPECT_EQ(conversions, 0);
 }
 
+// Each valid label would be converted again to check it, and the converter's time grows with the
+// Unicode that it is handed, so a name longer than DNS carries is refused before either.
+TEST(Host, RefusesADomainTooLongForDnsBeforeConvertingIt) {
+    const std::string label = "xn--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-8yf";
+    std::string labels;
+    for (int i = 0; i < 5; ++i) labels += label + ".";
+    std::string unicode;
+    for (int i = 0; i < 2100; ++i) unicode += "\u00FC";
+    for (const std::string& host : {labels, unicode}) {
+        conversions = 0;
+        EXPECT_EQ(test::error_of(Url::parse(fmt::format("https://{}/", host))),
+                  "domain name too long");
+        EXPECT_EQ(conversions, 0);
+    }
+}
+
 }  // namespace
 }  // namespace qvn::net

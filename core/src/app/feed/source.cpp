@@ -41,9 +41,11 @@ std::optional<std::string> cdn_base(const std::optional<std::string>& announced)
 api::ApiResult<std::string> resolve_cdn_url(std::string_view url,
                                             const std::optional<std::string>& cdn,
                                             const api::ServiceBase& service) {
-    const auto base = api::client::parse_base(url);
+    // Read once: an address from a live message may be as long as the message. A text under the
+    // CDN's base has its scheme and host, and no user name before the host.
     const auto resolved = net::Url::parse(url);
-    if (base && resolved && (*base == service || (cdn && resolved->text().starts_with(*cdn)))) {
+    if (resolved && !resolved->has_credentials() &&
+        (resolved->origin() == service.origin || (cdn && resolved->text().starts_with(*cdn)))) {
         return std::string(url);
     }
     return api::fail_call("a URL outside the CDN");
