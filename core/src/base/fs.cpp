@@ -50,13 +50,4 @@ Result<void> create_folders(const Path& folder) {
     return is_folder(folder) ? Result<void>{} : created;
 }
 
-Result<void> remove_tree(const Path& path) {
-    const Kind found = kind(path);
-    if (found == Kind::missing) return {};
-    if (found == Kind::folder) {
-        for (const Path& name : TRY(list(path))) TRY(remove_tree(path / name));
-    }
-    return fs::remove(path);
-}
-
 }  // namespace qvn::fs

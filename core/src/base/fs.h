@@ -73,7 +73,8 @@ Result<void> create_folders(const Path& folder);
 /// Removes a file, an empty folder, or a link but not what it leads to.
 Result<void> remove(const Path& path);
 
-/// Removes `path` with all that is in it, never following a link. A missing path is fine.
+/// Removes `path` with all that is in it. Never follows a link, not even one that is put in place
+/// while the removal runs: a link is removed as itself. A missing path is fine.
 Result<void> remove_tree(const Path& path);
 
 /// Resolves against the current folder and folds "." and ".." without looking at the disk.
@@ -111,9 +112,8 @@ private:
 /// `name_prefix`: that prefix and a random part, nothing more.
 bool is_private_folder_name(const Path& name, std::string_view name_prefix);
 
-/// Removes `folder`, with all that is in it, when it is a folder (not a link) that this user owns,
-/// and answers false, leaving it, when it is not. Never follows a link, not even one that is put
-/// in place while the removal runs: a link is removed as itself.
+/// `remove_tree` of `folder` when it is a folder (not a link) that this user owns; answers false,
+/// leaving it, when it is not, or is missing.
 Result<bool> remove_own_folder(const Path& folder);
 
 }  // namespace qvn::fs

@@ -16,11 +16,16 @@ TEST(UploadQueueOnDisk, EachFileIsOnTheDiskBeforeItReplacesTheOldOne) {
     queue.push_book("localhost:8787", test::small_book(test::kHorde, kNow));
     queue.save();
     const std::string book = "books/" + test::kHorde + ".json";
-    EXPECT_THAT(
-        disk.steps(),
-        testing::ElementsAre("flush " + book + ".tmp", "rename " + book + ".tmp " + book + ".gz",
-                             "flush folder books", "flush books.tmp", "rename books.tmp books.json",
-                             "flush folder ."));
+    // As each file is now, which is what it was when flushed.
+    const auto flushed = [&](const std::string& file, const std::string& temporary) {
+        const std::size_t size = folder.read("uploads/localhost_8787/" + file).size();
+        return fmt::format("flush {} ({} bytes)", temporary, size);
+    };
+    EXPECT_THAT(disk.steps(),
+                testing::ElementsAre(flushed(book + ".gz", book + ".tmp"),
+                                     "rename " + book + ".tmp " + book + ".gz",
+                                     "flush folder books", flushed("books.json", "books.tmp"),
+                                     "rename books.tmp books.json", "flush folder ."));
 }
 
 }  // namespace

@@ -11,7 +11,11 @@ TEST(Config, IsOnTheDiskBeforeItReplacesTheOldFile) {
     const test::TempFolder folder;
     const test::DiskSteps disk(folder.path());
     test::must(Config{}.save(folder / "quillvane"));
-    EXPECT_THAT(disk.steps(), testing::ElementsAre("flush quillvane/config.toml.tmp",
+    const std::size_t size = folder.read("quillvane/config.toml").size();
+    ASSERT_GT(size, 0);
+    EXPECT_THAT(disk.steps(), testing::ElementsAre(fmt::format("flush quillvane/config.toml.tmp "
+                                                               "({} bytes)",
+                                                               size),
                                                    "rename quillvane/config.toml.tmp "
                                                    "quillvane/config.toml",
                                                    "flush folder quillvane"));

@@ -43,9 +43,12 @@ void saw_flush(int descriptor) {
     std::error_code ignored;
     const Path flushed =
         std::filesystem::read_symlink(fmt::format("/proc/self/fd/{}", descriptor), ignored);
-    if (const auto path = inside(**locked, flushed)) {
-        (*locked)->steps.push_back((S_ISDIR(status.st_mode) ? "flush folder " : "flush ") + *path);
-    }
+    const auto path = inside(**locked, flushed);
+    if (!path) return;
+    // With its size, since a flush of the file before it was written proves nothing.
+    (*locked)->steps.push_back(S_ISDIR(status.st_mode)
+                                   ? "flush folder " + *path
+                                   : fmt::format("flush {} ({} bytes)", *path, status.st_size));
 }
 
 void saw_rename(const char* from, const char* to) {

@@ -16,14 +16,17 @@ TEST(AddonInstallOnDisk, EveryFileIsOnTheDiskBeforeTheSwap) {
     const Path addons = game / "AddOns";
     ASSERT_TRUE(install(addons, Bundle(kOlder)).has_value());
     const test::DiskSteps disk(addons);
-    ASSERT_TRUE(install(addons, Bundle(kNewer)).has_value());
+    const Bundle newer(kNewer);
+    ASSERT_TRUE(install(addons, newer).has_value());
     EXPECT_THAT(
         disk.steps(),
         testing::ElementsAre(
-            "flush Quillvane.qvn-tmp/Core/New.lua", "flush Quillvane.qvn-tmp/Quillvane.toc",
-            "flush Quillvane.qvn-tmp/.qvn-app-version", "flush folder Quillvane.qvn-tmp/Core",
-            "flush folder Quillvane.qvn-tmp", "rename Quillvane Quillvane.qvn-old",
-            "rename Quillvane.qvn-tmp Quillvane", "flush folder ."));
+            "flush Quillvane.qvn-tmp/Core/New.lua (3 bytes)",
+            "flush Quillvane.qvn-tmp/Quillvane.toc (13 bytes)",
+            fmt::format("flush Quillvane.qvn-tmp/.qvn-app-version ({} bytes)", newer.id.size() + 1),
+            "flush folder Quillvane.qvn-tmp/Core", "flush folder Quillvane.qvn-tmp",
+            "rename Quillvane Quillvane.qvn-old", "rename Quillvane.qvn-tmp Quillvane",
+            "flush folder ."));
 }
 
 }  // namespace

@@ -181,7 +181,10 @@ Result<std::vector<std::string>> names_in(int folder) {
     return names;
 }
 
-Result<void> remove_entry_at(int parent, const char* name);
+/// Who must own what `remove_entry_at` removes.
+enum class Owner { anyone, this_user };
+
+Result<bool> remove_entry_at(int parent, const char* name, Owner owner = Owner::anyone);
 
 Result<void> empty_folder(int folder) {
     for (const std::string& name : TRY(names_in(folder)))
@@ -190,21 +193,46 @@ Result<void> empty_folder(int folder) {
 }
 
 /// Removes the entry `name` of the open folder `parent`, by names relative to open folders only,
-/// so that a link put in place of a folder on the way is never walked through.
-Result<void> remove_entry_at(int parent, const char* name) {
+/// so that a link put in place of a folder on the way is never walked through. Answers whether it
+/// removed anything: not when the entry is missing, nor, for `Owner::this_user`, when it is not a
+/// folder that this user owns.
+Result<bool> remove_entry_at(int parent, const char* name, Owner owner) {
     const int folder = open_folder_at(parent, name);
     if (folder < 0) {
-        if (errno == ENOENT) return {};
+        if (errno == ENOENT) return false;
         // A file, or a link, which goes as itself.
         if (errno != ENOTDIR && errno != ELOOP) return last_system_error();
-        return checked(unlinkat(parent, name, 0));
+        if (owner == Owner::this_user) return false;
+        TRY(checked(unlinkat(parent, name, 0)));
+        return true;
     }
     const ScopeExit close_folder([folder] { close(folder); });
+    if (owner == Owner::this_user) {
+        // Asked of the folder that is open, not of whatever has the name by now.
+        struct stat status{};
+        if (fstat(folder, &status) != 0) return last_system_error();
+        if (status.st_uid != geteuid()) return false;
+    }
     TRY(empty_folder(folder));
-    if (unlinkat(parent, name, AT_REMOVEDIR) == 0) return {};
-    // The folder was moved away, and something else, such as a link, given its name.
-    if (errno == ENOTDIR) return checked(unlinkat(parent, name, 0));
-    return last_system_error();
+    if (unlinkat(parent, name, AT_REMOVEDIR) != 0) {
+        // The folder was moved away, and something else, such as a link, given its name.
+        if (errno != ENOTDIR) return last_system_error();
+        TRY(checked(unlinkat(parent, name, 0)));
+    }
+    return true;
+}
+
+/// `remove_entry_at` of the last name of `path`, in the folder that the rest leads to.
+Result<bool> remove_path(const Path& path, Owner owner) {
+    const Path named = path.has_filename() ? path : path.parent_path();
+    const Path parent_path = named.has_parent_path() ? named.parent_path() : Path(".");
+    const int parent = open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        return last_system_error();
+    }
+    const ScopeExit close_parent([parent] { close(parent); });
+    return remove_entry_at(parent, named.filename().c_str(), owner);
 }
 
 }  // namespace
@@ -219,27 +247,13 @@ bool is_private_folder_name(const Path& name, std::string_view name_prefix) {
     });
 }
 
+Result<void> remove_tree(const Path& path) {
+    TRY(remove_path(path, Owner::anyone));
+    return {};
+}
+
 Result<bool> remove_own_folder(const Path& folder) {
-    const Path parent_path = folder.has_parent_path() ? folder.parent_path() : Path(".");
-    const int parent = open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0) return last_system_error();
-    const ScopeExit close_parent([parent] { close(parent); });
-
-    const std::string name = folder.filename();
-    const int opened = open_folder_at(parent, name.c_str());
-    if (opened < 0) {
-        if (errno == ENOTDIR || errno == ELOOP || errno == ENOENT) return false;
-        return last_system_error();
-    }
-    const ScopeExit close_folder([opened] { close(opened); });
-    // Asked of the folder that is open, not of whatever has the name by now.
-    struct stat status{};
-    if (fstat(opened, &status) != 0) return last_system_error();
-    if (status.st_uid != geteuid()) return false;
-
-    TRY(empty_folder(opened));
-    TRY(checked(unlinkat(parent, name.c_str(), AT_REMOVEDIR)));
-    return true;
+    return remove_path(folder, Owner::this_user);
 }
 
 }  // namespace fs

@@ -7,6 +7,7 @@
 #include <bit>
 
 #include <aclapi.h>
+#include <sddl.h>
 #include <sodium.h>
 
 #include "base/scope_exit.h"
@@ -62,13 +63,33 @@ Kind plain_kind(DWORD attributes) {
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? Kind::folder : Kind::file;
 }
 
-}  // namespace
-
-Kind kind(const Path& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+/// What is at `path` itself, of which `GetFileAttributesW` told `attributes`.
+Kind kind_of(const Path& path, DWORD attributes) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return Kind::missing;
     const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && stands_for_another_path(path);
     return link ? Kind::link : plain_kind(attributes);
+}
+
+/// The user that this process runs as, in a buffer that holds its `TOKEN_USER`.
+Result<std::vector<std::byte>> this_user() {
+    HANDLE token = nullptr;
+    TRY(checked(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)));
+    const windows::Handle own_token(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<std::byte> user(size);
+    TRY(checked(GetTokenInformation(token, TokenUser, user.data(), size, &size)));
+    return user;
+}
+
+PSID sid_of(const std::vector<std::byte>& user) {
+    return reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+}
+
+}  // namespace
+
+Kind kind(const Path& path) {
+    return kind_of(path, GetFileAttributesW(path.c_str()));
 }
 
 Kind target_kind(const Path& path) {
@@ -149,11 +170,24 @@ Path temporary_folder() {
 }
 
 Result<Path> create_private_folder(std::string_view name_prefix) {
-    // The temporary folder is the user's own, and the new one inherits its access rights.
+    // The temporary folder may be shared, and what is made in it would inherit its access rights:
+    // full control for this user alone, passed on to all inside, and nothing taken from above.
+    const auto user = TRY(this_user());
+    wchar_t* user_text = nullptr;
+    TRY(checked(ConvertSidToStringSidW(sid_of(user), &user_text)));
+    const ScopeExit free_user_text([user_text] { LocalFree(user_text); });
+    const std::wstring rights = std::wstring(L"D:P(A;OICI;FA;;;") + user_text + L")";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    TRY(checked(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        rights.c_str(), SDDL_REVISION_1, &descriptor, nullptr)));
+    const ScopeExit free_descriptor([descriptor] { LocalFree(descriptor); });
+    SECURITY_ATTRIBUTES security{.nLength = sizeof(SECURITY_ATTRIBUTES),
+                                 .lpSecurityDescriptor = descriptor};
+
     std::array<std::uint8_t, kNoiseBytes> noise{};
     randombytes_buf(noise.data(), noise.size());
     Path folder = temporary_folder() / path_from_text(std::string(name_prefix) + text::hex(noise));
-    TRY(create_folder(folder));
+    TRY(checked(CreateDirectoryW(folder.c_str(), &security)));
     return folder;
 }
 
@@ -190,8 +224,16 @@ windows::Handle open_itself(const Path& path, DWORD access) {
         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-constexpr DWORD kRemovalAccess =
-    DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+/// What removing an item needs of it, by the attributes that a listing showed. A file is opened for
+/// no more, so that one which this user may delete but not read goes as well; a folder that has
+/// taken a file's place meanwhile cannot be listed, and its removal fails.
+DWORD removal_access(DWORD attributes) {
+    DWORD access = DELETE | FILE_READ_ATTRIBUTES;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) access |= FILE_LIST_DIRECTORY;
+    // Where the system cannot be told to ignore the read-only mark, it is taken off first.
+    if (attributes & FILE_ATTRIBUTE_READONLY) access |= FILE_WRITE_ATTRIBUTES;
+    return access;
+}
 
 /// Whether attributes and a reparse tag make a link, as `stands_for_another_path` decides.
 bool is_link(DWORD attributes, DWORD tag) {
@@ -212,10 +254,16 @@ Result<Opened> examine_opened(HANDLE item) {
     return Opened{facts.FileAttributes, is_link(facts.FileAttributes, facts.ReparseTag)};
 }
 
-/// The names in an open folder, each with whether the listing shows it as a link: Wine shows one
-/// there, though a handle opened on it may be its target's.
-Result<std::vector<std::pair<Path, bool>>> entries_of(HANDLE folder) {
-    std::vector<std::pair<Path, bool>> entries;
+/// A name in a folder, with its attributes and whether the listing shows it as a link: Wine shows
+/// one there, though a handle opened on it may be its target's.
+struct Entry {
+    Path name;
+    DWORD attributes = 0;
+    bool link = false;
+};
+
+Result<std::vector<Entry>> entries_of(HANDLE folder) {
+    std::vector<Entry> entries;
     std::vector<std::uint64_t> buffer(8_KiB);
     for (;;) {
         if (!GetFileInformationByHandleEx(folder, FileIdBothDirectoryInfo, buffer.data(),
@@ -229,7 +277,8 @@ Result<std::vector<std::pair<Path, bool>>> entries_of(HANDLE folder) {
             const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
             // A reparse point's tag is where the size of its extended attributes would be.
             if (name != L"." && name != L"..") {
-                entries.emplace_back(name, is_link(entry->FileAttributes, entry->EaSize));
+                entries.push_back({Path(name), entry->FileAttributes,
+                                   is_link(entry->FileAttributes, entry->EaSize)});
             }
             if (entry->NextEntryOffset == 0) break;
             bytes += entry->NextEntryOffset;
@@ -237,8 +286,24 @@ Result<std::vector<std::pair<Path, bool>>> entries_of(HANDLE folder) {
     }
 }
 
-/// The item goes when its handle is closed.
+/// MinGW's headers declare it only for a `_WIN32_WINNT` that no version reaches.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+static_assert(FileIdExtdDirectoryRestartInfo + 1 == kFileDispositionInfoEx);
+
+/// The item goes when its handle is closed. Its name goes at once where the system can, so that
+/// its folder can go next even while an indexer or a scanner still holds the item open.
 Result<void> delete_on_close(HANDLE item, DWORD attributes) {
+    FILE_DISPOSITION_INFO_EX at_once{.Flags = FILE_DISPOSITION_FLAG_DELETE |
+                                              FILE_DISPOSITION_FLAG_POSIX_SEMANTICS |
+                                              FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE};
+    if (SetFileInformationByHandle(item, kFileDispositionInfoEx, &at_once, sizeof(at_once))) {
+        return {};
+    }
+    // Older systems, FAT drives and Wine know only the disposition that waits for the last handle.
+    if (const DWORD error = GetLastError();
+        error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED) {
+        return std::unexpected(system_error(static_cast<int>(error)));
+    }
     // Windows refuses to delete what is marked read-only.
     if (attributes & FILE_ATTRIBUTE_READONLY) {
         const DWORD writable = attributes & ~FILE_ATTRIBUTE_READONLY;
@@ -248,25 +313,6 @@ Result<void> delete_on_close(HANDLE item, DWORD attributes) {
     FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
     return checked(
         SetFileInformationByHandle(item, FileDispositionInfo, &disposition, sizeof(disposition)));
-}
-
-Result<void> remove_entry(const Path& path, bool listed_as_link);
-
-/// Of a folder that is held open, so that its path leads to it until it is closed.
-Result<void> remove_contents(const Path& path, HANDLE folder) {
-    for (const auto& [name, link] : TRY(entries_of(folder))) TRY(remove_entry(path / name, link));
-    return {};
-}
-
-Result<void> remove_entry(const Path& path, bool listed_as_link) {
-    // Removed by its path, a link goes itself; should a folder have taken its place meanwhile, only
-    // an empty one would go.
-    if (listed_as_link) return fs::remove(path);
-    const auto item = open_itself(path, kRemovalAccess);
-    if (!item) return last_system_error();
-    const Opened opened = TRY(examine_opened(item.get()));
-    if (opened.folder()) TRY(remove_contents(path, item.get()));
-    return delete_on_close(item.get(), opened.attributes);
 }
 
 /// Whether the user that this process runs as owns the open item.
@@ -279,15 +325,63 @@ Result<bool> owned_by_this_user(HANDLE item) {
         return std::unexpected(system_error(static_cast<int>(error)));
     }
     const ScopeExit free_descriptor([descriptor] { LocalFree(descriptor); });
+    const auto user = TRY(this_user());
+    return EqualSid(owner, sid_of(user)) != FALSE;
+}
 
-    HANDLE token = nullptr;
-    TRY(checked(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)));
-    const windows::Handle own_token(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<std::byte> user(size);
-    TRY(checked(GetTokenInformation(token, TokenUser, user.data(), size, &size)));
-    return EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid) != FALSE;
+/// Who must own what `remove_item` removes.
+enum class Owner { anyone, this_user };
+
+Result<bool> remove_item(const Path& path, DWORD attributes, Owner owner = Owner::anyone);
+
+/// Of a folder that is held open, so that its path leads to it until it is closed.
+Result<void> remove_contents(const Path& path, HANDLE folder) {
+    for (const Entry& entry : TRY(entries_of(folder))) {
+        const Path item = path / entry.name;
+        // Removed by its path, a link goes itself; should a folder have taken its place meanwhile,
+        // only an empty one would go.
+        if (entry.link) {
+            TRY(fs::remove(item));
+        } else {
+            TRY(remove_item(item, entry.attributes));
+        }
+    }
+    return {};
+}
+
+/// Removes the file or folder at `path`, which is not a link by its `attributes`, through a handle
+/// on it. Answers whether it removed anything: not when it is missing, nor, for
+/// `Owner::this_user`, when it is not a folder that this user owns.
+Result<bool> remove_item(const Path& path, DWORD attributes, Owner owner) {
+    const DWORD checks = owner == Owner::this_user ? READ_CONTROL : 0;
+    const auto item = open_itself(path, removal_access(attributes) | checks);
+    if (!item) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+        return std::unexpected(system_error(static_cast<int>(error)));
+    }
+    // Asked of what is open, not of whatever has the name by now.
+    const Opened opened = TRY(examine_opened(item.get()));
+    if (owner == Owner::this_user && (!opened.folder() || !TRY(owned_by_this_user(item.get())))) {
+        return false;
+    }
+    if (opened.folder()) TRY(remove_contents(path, item.get()));
+    TRY(delete_on_close(item.get(), opened.attributes));
+    return true;
+}
+
+Result<bool> remove_path(const Path& path, Owner owner) {
+    // Asked before it is opened, since under Wine a handle on a link may be its target's.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const Kind found = kind_of(path, attributes);
+    if (found == Kind::missing || (owner == Owner::this_user && found != Kind::folder)) {
+        return false;
+    }
+    if (found == Kind::link) {
+        TRY(fs::remove(path));
+        return true;
+    }
+    return remove_item(path, attributes, owner);
 }
 
 }  // namespace
@@ -302,21 +396,13 @@ bool is_private_folder_name(const Path& name, std::string_view name_prefix) {
     });
 }
 
+Result<void> remove_tree(const Path& path) {
+    TRY(remove_path(path, Owner::anyone));
+    return {};
+}
+
 Result<bool> remove_own_folder(const Path& folder) {
-    // Asked before the folder is opened, since under Wine a handle on a link may be its target's.
-    if (kind(folder) != Kind::folder) return false;
-    const auto opened = open_itself(folder, kRemovalAccess | READ_CONTROL);
-    if (!opened) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
-        return std::unexpected(system_error(static_cast<int>(error)));
-    }
-    // Asked of the folder that is open, not of whatever has the name by now.
-    const Opened facts = TRY(examine_opened(opened.get()));
-    if (!facts.folder() || !TRY(owned_by_this_user(opened.get()))) return false;
-    TRY(remove_contents(folder, opened.get()));
-    TRY(delete_on_close(opened.get(), facts.attributes));
-    return true;
+    return remove_path(folder, Owner::this_user);
 }
 
 }  // namespace fs
