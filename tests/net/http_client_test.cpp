@@ -99,20 +99,25 @@ TEST_F(Client, TellsNoAnswerFromABrokenOne) {
 // Past the request timeout a body goes on while it keeps moving, as a download over a slow link
 // does, and ends once a window of it brings too little, in the words that libcurl's own limit had.
 TEST_F(Client, HoldsABodyToItsPaceOnceTheTimeoutHasPassed) {
-    const auto fetch = [&](std::string_view target, std::size_t least_bytes) {
+    using Pace = ClientOptions::Pace;
+    const auto fetch = [&](std::string_view target, Pace pace) {
         ClientOptions options = peer_options();
         options.request_timeout = 80ms;
-        options.body_pace = {.window = 120ms, .bytes = least_bytes};
+        options.body_pace = pace;
         client = must(HttpClient::create(options));
         return must(send({.url = peer("PLAIN", target)}));
     };
+    // The body takes 360 ms, well past the timeout. Its first minute, here a second, is long
+    // enough that a slow peer on a busy machine cannot make it look stalled.
     const std::string_view trickle = "/trickle?count=24&every=15";
-    EXPECT_EQ(must(fetch(trickle, 1).body), std::string(24, 'x'));
+    EXPECT_EQ(must(fetch(trickle, {.window = 1s, .bytes = 1}).body), std::string(24, 'x'));
 
-    EXPECT_THAT(error_of(fetch(trickle, 100).body),
+    // What cannot keep the pace is cut at the end of its first minute, and a stalled body at the
+    // end of the first minute in which it moved nothing.
+    EXPECT_THAT(error_of(fetch(trickle, {.window = 120ms, .bytes = 100}).body),
                 testing::AllOf(StartsWith("Operation timed out after "),
                                EndsWith(" bytes received"), Not(HasSubstr("out of"))));
-    const Response stalled = fetch("/unfinished", 1);
+    const Response stalled = fetch("/unfinished", {.window = 120ms, .bytes = 1});
     EXPECT_EQ(stalled.status, 200);
     EXPECT_THAT(error_of(stalled.body),
                 testing::AllOf(StartsWith("Operation timed out after "),
