@@ -42,10 +42,11 @@ TEST(AppAddonOnDisk, ALinkedFolderIsNotRepaired) {
     const test::TempFolder addons;
     const test::TempFolder checkout;
     std::filesystem::create_directory_symlink(checkout.path(), addons / "Quillvane_App");
+    checkout.write("Prices.4242-0.tmp", "a developer's");
 
     EXPECT_FALSE(must(ensure_app_addon(addons.path(), "1")));
 
-    EXPECT_THAT(must(fs::list(checkout.path())), testing::IsEmpty());
+    EXPECT_THAT(must(fs::list(checkout.path())), testing::ElementsAre("Prices.4242-0.tmp"));
 }
 
 }  // namespace
