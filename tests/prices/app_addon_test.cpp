@@ -85,7 +85,8 @@ TEST_F(AppAddon, RemovesOnlyTheTemporaryFilesOfBrokenOffWrites) {
         "prices.42-0.tmp",  "Quillvane_App.42-0-1.tmp"};
     for (const auto& name : kept) put(name);
     must(fs::create_folder(folder / "Prices.5-5.tmp"));
-    test::make_link(game.write("Prices.6-6.tmp", "elsewhere"), folder / "Prices.6-6.tmp");
+    game.write("elsewhere/Prices.lua", "elsewhere");
+    test::make_link(game / "elsewhere", folder / "Prices.6-6.tmp");
 
     must(ensure_app_addon(addons, "1"));
     // What comes after the first call of the run is no leftover of an earlier one.
@@ -98,7 +99,7 @@ TEST_F(AppAddon, RemovesOnlyTheTemporaryFilesOfBrokenOffWrites) {
     expected.insert(expected.end(), {"Prices.5-5.tmp", "Prices.6-6.tmp", "Prices.7-7.tmp",
                                      "Prices.lua", "Quillvane_App.toc"});
     EXPECT_THAT(names, testing::UnorderedElementsAreArray(expected));
-    EXPECT_EQ(game.read("Prices.6-6.tmp"), "elsewhere");
+    EXPECT_EQ(game.read("elsewhere/Prices.lua"), "elsewhere");
     EXPECT_EQ(game.read(kPrices), "real");
 }
 

@@ -49,5 +49,17 @@ TEST(AppAddonOnDisk, ALinkedFolderIsNotRepaired) {
     EXPECT_THAT(must(fs::list(checkout.path())), testing::ElementsAre("Prices.4242-0.tmp"));
 }
 
+TEST(AppAddonOnDisk, ALinkNamedAsALeftoverStays) {
+    const test::TempFolder addons;
+    const Path outside = addons.write("Prices.4242-0.tmp", "elsewhere");
+    must(fs::create_folders(addons / "Quillvane_App"));
+    std::filesystem::create_symlink(outside, addons / "Quillvane_App/Prices.4242-0.tmp");
+
+    must(ensure_app_addon(addons.path(), "1"));
+
+    EXPECT_EQ(fs::kind(addons / "Quillvane_App/Prices.4242-0.tmp"), fs::Kind::link);
+    EXPECT_EQ(addons.read("Prices.4242-0.tmp"), "elsewhere");
+}
+
 }  // namespace
 }  // namespace qvn::prices::lua
