@@ -26,6 +26,14 @@ function orRefusal({ journal }, request, work) {
   }
 }
 
+/** Dates the reply by the service's own clock, which a test may have stopped. A fault's headers
+ * may set another date, or leave it out with null. */
+function dated(state, response, reply) {
+  response.sendDate = false;
+  const { date = new Date(state.now()).toUTCString(), ...headers } = reply.headers;
+  return { ...reply, headers: date === null ? headers : { ...headers, date } };
+}
+
 export async function serveRequest(state, incoming, response) {
   const request = { ...describe(incoming), body: await readBody(incoming) };
   const fault = await admit(state, request);
@@ -35,7 +43,7 @@ export async function serveRequest(state, incoming, response) {
   }
   const reply = replacement(fault) ?? orRefusal(state, request, () => route(state, request));
   state.journal.changed();
-  deliver(response, reply, fault);
+  deliver(response, dated(state, response, reply), fault);
 }
 
 export async function serveUpgrade(state, upgrade) {

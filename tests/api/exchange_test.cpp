@@ -35,5 +35,28 @@ TEST(Refusal, TakesRetryAfterOnlyAsWholeSeconds) {
     }
 }
 
+TEST(ServiceTime, ReadsOnlyTheDateFormThatServersSend) {
+    EXPECT_EQ(parse_http_date("Sun, 06 Nov 1994 08:49:37 GMT"), 784'111'777'000);
+    EXPECT_EQ(parse_http_date(" Thu, 01 Jan 1970 00:00:00 GMT "), 0);
+    EXPECT_EQ(parse_http_date("Thu, 29 Feb 2024 23:59:60 GMT"), 1'709'251'200'000);
+    for (const auto* garbage : {
+             "",
+             "Sunday, 06-Nov-94 08:49:37 GMT",
+             "Sun Nov  6 08:49:37 1994",
+             "Mon, 06 Nov 1994 08:49:37 GMT",
+             "Sun, 06 Nov 1994 08:49:37 UTC",
+             "Sun, 6 Nov 1994 08:49:37 GMT ",
+             "Sun, 06 nov 1994 08:49:37 GMT",
+             "Sun, 06 Nov +994 08:49:37 GMT",
+             "Fri, 30 Feb 2024 00:00:00 GMT",
+             "Sun, 06 Nov 1994 24:00:00 GMT",
+             "Sun, 06 Nov 1994 08:60:00 GMT",
+             "Sun, 06 Nov 1994 08:49:37 GMT!",
+             "unM, 06 Nov 1994 08:49:37 GMT",
+         }) {
+        EXPECT_EQ(parse_http_date(garbage), std::nullopt) << garbage;
+    }
+}
+
 }  // namespace
 }  // namespace qvn::api::client

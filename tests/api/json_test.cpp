@@ -115,7 +115,7 @@ TEST(Json, SaysWhereTheSyntaxBreaks) {
                                 {R"({"name":})", "expected value", 9},
                                 {"\xEF\xBB\xBF{}", "expected value", 1},
                                 {"{name:1}", "key must be a string", 2},
-                                {"{\"\xFF\":1}", "invalid unicode code point", 4},
+                                {"{\"\xFF\":1}", "invalid unicode code point", 3},
                                 {R"({"name":"a",})", "trailing comma", 13},
                                 {R"(["a",true,[[1,2,]]])", "trailing comma", 17},
                                 {R"(["a",true,[[1,2,3]]])", "trailing characters", 17},
@@ -129,8 +129,8 @@ TEST(Json, SaysWhereTheSyntaxBreaks) {
                                 {R"({"x":01})", "invalid number", 7},
                                 {R"({"x":"\q"})", "invalid escape", 8},
                                 {R"({"x":"\ud800"})", "lone leading surrogate in hex escape", 13},
-                                {"{\"x\":[\"\xFF\"]}", "invalid unicode code point", 9},
-                                {"{\"x\":{\"\xC0\x80\":1}}", "invalid unicode code point", 10},
+                                {"{\"x\":[\"\xFF\"]}", "invalid unicode code point", 8},
+                                {"{\"x\":{\"\xC0\x80\":1}}", "invalid unicode code point", 8},
                             });
     EXPECT_EQ(error_of(json::read<Sample>("{\n\"name\":\"a\",\n  \"flag\":?}")),
               "expected value at line 3 column 10");
@@ -223,7 +223,13 @@ TEST(Json, DecodesTextAndRefusesWhatIsNoCharacter) {
             {R"("\ud83d")", "lone leading surrogate in hex escape", 8},
             {R"("\ud83d\u0041")", "lone leading surrogate in hex escape", 13},
             {R"("\ude00")", "invalid unicode code point", 7},
-            {"\"\xC0\x80\"", "invalid unicode code point", 4},
+            // The column is that of the byte that no character can hold.
+            {"\"\xC0\x80\"", "invalid unicode code point", 2},
+            {"\"a\x80"
+             "b and more\"",
+             "invalid unicode code point", 3},
+            {"\"ok \xC3( and more\"", "invalid unicode code point", 6},
+            {"\"\xC3\xA9\xE2\x82\"", "invalid unicode code point", 6},
         });
 }
 

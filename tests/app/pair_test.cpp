@@ -77,6 +77,48 @@ TEST_F(DevicePairing, ExpiresByTheServicesWordOrByTheClock) {
     EXPECT_EQ(requests(kPolls).size(), 1u);
 }
 
+TEST_F(DevicePairing, CountsTheCodesLifetimeFromTheServicesOwnTime) {
+    service.control("configure", {{"pairingMs", 9'000}});
+    Millis ahead{0};
+    for (const Millis wall : {Millis(1h), Millis(-1h)}) {
+        clock.shift_wall(wall - std::exchange(ahead, wall));
+        service.control("clear-requests");
+        const Pairing pairing = begin();
+        EXPECT_EQ(pairing.expires, clock.now_ms() + 9'000);
+
+        for (int poll = 0; poll < 3; ++poll) ASSERT_TRUE(pass(3s));
+        EXPECT_EQ(requests(kPolls, 3).size(), 3u);
+        EXPECT_EQ(app->status().pairing->state, State::waiting);
+        ASSERT_TRUE(pass(3s));
+        EXPECT_TRUE(reaches(State::expired));
+        ASSERT_TRUE(polls_running(0));
+        EXPECT_EQ(requests(kPolls).size(), 3u);
+    }
+}
+
+TEST_F(DevicePairing, WithoutTheServicesTimeOnlyItsWordEndsTheCode) {
+    const test::Json answer = {{"code", "c"}, {"pairId", "p"}, {"expires", kStartMs + 9'000}};
+    for (const test::Json& date :
+         {test::Json(nullptr), test::Json("Thu, 01 Jan 2026 25:00:00 GMT")}) {
+        service.control("clear-requests");
+        service.control("fault", {{"path", "/api/v1/devices/pair"},
+                                  {"body", answer},
+                                  {"headers", {{"date", date}}},
+                                  {"times", 1}});
+        service.control("fault",
+                        {{"path", kPolls}, {"body", {{"status", "waiting"}}}, {"times", 5}});
+        EXPECT_EQ(begin().expires, kStartMs + 9'000);
+
+        for (int poll = 0; poll < 5; ++poll) ASSERT_TRUE(pass(3s));
+        EXPECT_EQ(requests(kPolls, 5).size(), 5u);
+        EXPECT_EQ(app->status().pairing->state, State::waiting);
+        ASSERT_TRUE(pass(3s));
+        EXPECT_TRUE(reaches(State::expired));
+        ASSERT_TRUE(polls_running(0));
+        EXPECT_EQ(requests(kPolls).size(), 6u);
+    }
+}
+
 TEST_F(DevicePairing, ACancelOrAnotherServiceEndsThePollUnasked) {
     begin();
     clear_pairing(*app);

@@ -42,6 +42,8 @@ export const RATIOS = {
   snapshot: [
     ['against RapidJSON', 'read_snapshot/ours', 'read_snapshot/rapidjson', 1 / 1.5],
     ['against simdjson', 'read_snapshot/ours', 'read_snapshot/simdjson', 1],
+    // The names' map takes much of the time, for every reader alike; ours showed 0.9 to 0.95.
+    ['names, against RapidJSON', 'read_items/ours', 'read_items/rapidjson', 1.15],
   ],
   strip: [
     // The aims are 25 µs for a step and 500 µs for a search, where a pass over the strip's image

@@ -1,5 +1,7 @@
-// Reading a large snapshot into records, beside two general JSON libraries doing the same.
+// Reading a large snapshot, and the service's item names, into records, beside two general JSON
+// libraries doing the same.
 
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <span>
@@ -8,6 +10,7 @@
 #include <rapidjson/document.h>
 #include <simdjson.h>
 
+#include "api/records/names.h"
 #include "api/records/prices.h"
 #include "heap_use.h"
 
@@ -134,6 +137,87 @@ Snapshot with_simdjson() {
     return snapshot;
 }
 
+constexpr int kNames = 200'000;
+constexpr int kVariants = 40'000;
+
+/// The catalogue of item names, which is almost all strings: keys, and names of a few words as the
+/// game's are, some accented, some Cyrillic, a few with escapes.
+std::string make_items() {
+    constexpr std::array<std::string_view, 16> kWords = {
+        "Elixir",     "of",      "the",
+        "Mongoose",   "Heavy",   "Runecloth",
+        "Bandage",    "Thorium", "Brûlée",
+        "Schwarzbär", "Клинок",  R"(Ashbringer\u2019s)",
+        "Major",      "Potion",  R"(\"Mithril\")",
+        "Enchanted"};
+    std::mt19937_64 next;
+    const auto name = [&] {
+        std::string text(kWords[next() % kWords.size()]);
+        for (auto words = 1 + next() % 4; words > 0; --words) {
+            text += ' ';
+            text += kWords[next() % kWords.size()];
+        }
+        return text;
+    };
+    const auto entries = [&](int count, std::uint64_t first) {
+        std::vector<std::string> named;
+        for (std::uint64_t key = first; named.size() < static_cast<std::size_t>(count);
+             key += 1 + next() % 3) {
+            named.push_back(fmt::format(R"("{}":{{"n":"{}"}})", key, name()));
+        }
+        return fmt::format("{}", fmt::join(named, ","));
+    };
+    return fmt::format(R"({{"build":"1.15.7.61582","items":{{{}}},"variants":{{{}}}}})",
+                       entries(kNames, 1), entries(kVariants, std::uint64_t{1} << 31));
+}
+
+const simdjson::padded_string& items_body() {
+    static const simdjson::padded_string text(make_items());
+    return text;
+}
+
+ItemsFile items_with_ours() {
+    return parse_items_file(items_body()).value();
+}
+
+ItemsFile items_with_rapidjson() {
+    rapidjson::Document document;
+    document.Parse(items_body().data());
+    const auto names = [](const rapidjson::Value& map) {
+        std::map<std::string, Named> named;
+        for (const auto& member : map.GetObject()) {
+            named.insert_or_assign(member.name.GetString(), Named{member.value["n"].GetString()});
+        }
+        return named;
+    };
+    return {.build = document["build"].GetString(),
+            .items = names(document["items"]),
+            .variants = names(document["variants"])};
+}
+
+ItemsFile items_with_simdjson() {
+    simdjson::dom::parser parser;
+    const simdjson::dom::element document = parser.parse(items_body());
+    const auto names = [](simdjson::dom::object map) {
+        std::map<std::string, Named> named;
+        for (const auto [key, value] : map) {
+            named.insert_or_assign(std::string(key),
+                                   Named{std::string(value["n"].get_string().value())});
+        }
+        return named;
+    };
+    return {.build = std::string(document["build"].get_string().value()),
+            .items = names(document["items"]),
+            .variants = names(document["variants"])};
+}
+
+void read_items(benchmark::State& state, ItemsFile (*read)()) {
+    if (read() != items_with_ours()) std::abort();
+    for (auto _ : state) benchmark::DoNotOptimize(read());
+    state.SetBytesProcessed(state.iterations() * items_body().size());
+    state.counters["MB"] = static_cast<double>(items_body().size()) / 1e6;
+}
+
 /// The bytes of the records themselves, without any room to spare.
 std::size_t size_of(const Snapshot& snapshot) {
     std::size_t bytes = std::span(snapshot.rows).size_bytes();
@@ -166,6 +250,9 @@ BENCHMARK_CAPTURE(read_snapshot, ours, with_ours)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(read_snapshot, rapidjson, with_rapidjson)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_snapshot, simdjson, with_simdjson)->Unit(benchmark::kMillisecond);
 BENCHMARK(peak_memory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_items, ours, items_with_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_items, rapidjson, items_with_rapidjson)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_items, simdjson, items_with_simdjson)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qvn::api

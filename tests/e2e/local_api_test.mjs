@@ -364,13 +364,24 @@ apiTest('only another server drops the pairing, even when it cannot be saved', a
 apiTest('a pairing shows its code, links to a cleaned one, and can be cancelled', async (api) => {
   const { companion, service, send } = api;
   const code = 'ab-12 é&cd';
-  const expires = Date.now() + 3_600_000;
   const url = `${service.origin}/pair?code=ab12cd`;
+  // The service's clock is years behind this one; the code lasts an hour all the same.
+  const serviceTime = Date.parse('2020-01-01T00:00:00Z');
+  const lifetime = 3_600_000;
   await companion.call('POST', 'pair');
-  await service.control('fault', { path: PAIR_ROUTE, body: { code, pairId: 'secret', expires } });
+  await service.control('fault', {
+    path: PAIR_ROUTE,
+    headers: { date: new Date(serviceTime).toUTCString() },
+    body: { code, pairId: 'secret', expires: serviceTime + lifetime },
+  });
   await service.control('fault', { path: `${PAIR_ROUTE}/*`, body: { status: 'waiting' } });
 
-  assertJson(await send('POST /api/local/pair', { body: 'not JSON' }), 200, { code, expires, url });
+  const before = Date.now();
+  const answer = await send('POST /api/local/pair', { body: 'not JSON' });
+  const after = Date.now();
+  const { expires } = JSON.parse(answer.body);
+  assert.ok(before + lifetime <= expires && expires <= after + lifetime, `${expires}`);
+  assertJson(answer, 200, { code, expires, url });
   assert.deepEqual((await companion.status()).pairing, { code, expires, state: 'waiting', url });
 
   for (const time of ['first', 'second']) {

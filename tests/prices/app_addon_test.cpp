@@ -71,6 +71,38 @@ TEST_F(AppAddon, ARefusedRenameLeavesNoTemporaryFile) {
     EXPECT_FALSE(app_addon_present(addons));
 }
 
+TEST_F(AppAddon, RemovesOnlyTheTemporaryFilesOfBrokenOffWrites) {
+    const Path folder = addons / "Quillvane_App";
+    const auto put = [&](std::string_view name) {
+        game.write(fmt::format("Interface/AddOns/Quillvane_App/{}", name), "x");
+    };
+    game.write(kPrices, "real");
+    put("Prices.4242-0.tmp");
+    put("Quillvane_App.17-203.tmp");
+    const std::vector<std::string> kept = {
+        "Other.42-0.tmp",   "Prices.-0.tmp",           "Prices.42-.tmp",  "Prices.42-0.tmp.bak",
+        "Prices.42-0.tmpx", "Prices.4x-0.tmp",         "Prices.42_0.tmp", "Prices.tmp",
+        "prices.42-0.tmp",  "Quillvane_App.42-0-1.tmp"};
+    for (const auto& name : kept) put(name);
+    must(fs::create_folder(folder / "Prices.5-5.tmp"));
+    game.write("elsewhere/Prices.lua", "elsewhere");
+    test::make_link(game / "elsewhere", folder / "Prices.6-6.tmp");
+
+    must(ensure_app_addon(addons, "1"));
+    // What comes after the first call of the run is no leftover of an earlier one.
+    put("Prices.7-7.tmp");
+    must(ensure_app_addon(addons, "1"));
+
+    std::vector<std::string> names;
+    for (const Path& name : listing()) names.push_back(path_text(name));
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"Prices.5-5.tmp", "Prices.6-6.tmp", "Prices.7-7.tmp",
+                                     "Prices.lua", "Quillvane_App.toc"});
+    EXPECT_THAT(names, testing::UnorderedElementsAreArray(expected));
+    EXPECT_EQ(game.read("elsewhere/Prices.lua"), "elsewhere");
+    EXPECT_EQ(game.read(kPrices), "real");
+}
+
 TEST_F(AppAddon, ThePlaceholderNeverLandsOnRealPrices) {
     for (int round = 0; round < 30; ++round) {
         must(fs::remove_tree(addons));

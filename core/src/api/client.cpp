@@ -18,6 +18,8 @@ constexpr std::size_t kMarketsCap = 4_MiB;
 constexpr std::size_t kTableCap = 64_MiB;
 constexpr std::size_t kItemsCap = 128_MiB;
 
+constexpr std::string_view kUnexpected = "unexpected answer: ";
+
 net::Request get(net::Url address, std::size_t cap) {
     return {.url = std::move(address), .body_cap = cap};
 }
@@ -56,7 +58,7 @@ template <class Record>
 Call<Record> ServiceClient::read_json(net::Request request, Reader<Record> reader) const {
     net::Response response = CO_TRY(co_await send(std::move(request)));
     std::string body = CO_TRY(check_response(std::move(response)));
-    co_return co_await parse(std::move(body), reader, "unexpected answer: ");
+    co_return co_await parse(std::move(body), reader, kUnexpected);
 }
 
 Call<std::string> ServiceClient::download(net::Request request, std::string name) const {
@@ -143,7 +145,12 @@ Call<PairStart> ServiceClient::pair_start(const ServiceBase& base,
                                           std::string_view device_label) const {
     const PairRequest device{.name = std::string(device_label)};
     net::Request request = post(url(base, {"api", "v1", "devices", "pair"}), device.serialize());
-    return read_json(std::move(request), parse_pair_start);
+    net::Response response = CO_TRY(co_await send(std::move(request)));
+    const auto answered = response.headers.get("Date").and_then(parse_http_date);
+    std::string body = CO_TRY(check_response(std::move(response)));
+    PairStart start = CO_TRY(co_await parse(std::move(body), parse_pair_start, kUnexpected));
+    start.answered = answered;
+    co_return start;
 }
 
 Call<PairPoll> ServiceClient::pair_poll(const ServiceBase& base, std::string_view pair_id) const {

@@ -58,6 +58,7 @@ public:
     Call<SeenAnswer> upload_seen(const ServiceBase& base, std::string_view token,
                                  const NameBatch& batch) const;
 
+    /// The answer carries the service's time from its Date header, if that is readable.
     Call<PairStart> pair_start(const ServiceBase& base, std::string_view device_label) const;
     Call<PairPoll> pair_poll(const ServiceBase& base, std::string_view pair_id) const;
 

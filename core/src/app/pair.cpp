@@ -1,5 +1,9 @@
 #include "app/pair.h"
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
 #include "app/status_updates.h"
 #include "base/log.h"
 #include "base/text.h"
@@ -11,6 +15,8 @@ namespace {
 
 constexpr Logger kLog{"qvn::app::pair"};
 constexpr std::size_t kLabelCharacters = 48;
+/// Keeps a deadline that the service sets within what the clocks can count.
+constexpr Millis kLongestLifetime = std::chrono::years(100);
 
 std::string clean_label(std::string_view name, std::size_t most) {
     std::string label;
@@ -55,13 +61,24 @@ void finish(App& app, const api::ServiceBase& base, std::string_view pair_id,
     async::bump_tick(app.settings_tick);
 }
 
-/// A single poll that fails never ends the pairing; only the service's 404 does.
-Task<> poll(std::shared_ptr<App> app, api::ServiceBase base, Pairing pairing) {
-    const std::string& id = pairing.pair_id;
+/// How long the code lasts from the answer that brought it, when the service said what time it
+/// was. This PC's clock may be far from the service's, so its `expires` is not compared with ours.
+std::optional<Millis> lifetime_of(const api::PairStart& answer) {
+    if (!answer.answered) return std::nullopt;
+    if (answer.expires <= *answer.answered) return Millis(0);
+    const std::uint64_t left =
+        static_cast<std::uint64_t>(answer.expires) - static_cast<std::uint64_t>(*answer.answered);
+    return Millis(std::min<std::uint64_t>(left, kLongestLifetime.count()));
+}
+
+/// A single poll that fails never ends the pairing; the service's 404 does, and so does the end of
+/// the code's lifetime, counted on the monotonic clock, when it is known.
+Task<> poll(std::shared_ptr<App> app, api::ServiceBase base, std::string id,
+            std::optional<Instant> ends) {
     while (co_await wait_select(*app) == Wake::interval) {
         if (!is_waiting(*app, id)) co_return;
         if (app->server() != base) co_return clear_pairing(*app, id);
-        if (app->clock.now_ms() > pairing.expires) co_return pairing_expired(*app, id);
+        if (ends && app->clock.now() > *ends) co_return pairing_expired(*app, id);
 
         const auto answer = co_await app->web_client.pair_poll(base, id);
         if (!answer) {
@@ -85,15 +102,19 @@ std::string device_label() {
 Task<api::ApiResult<Pairing>> start(std::shared_ptr<App> app) {
     const api::ServiceBase base = app->server();
     const api::PairStart answer = CO_TRY(co_await app->web_client.pair_start(base, device_label()));
+    const Instant arrived = app->clock.now();
+    const std::optional<Millis> lifetime = lifetime_of(answer);
 
+    // The page shows the end in this PC's time.
     const Pairing pairing{
         .code = answer.code,
         .url = fmt::format("{}/pair?code={}", base.origin, clean_code(answer.code)),
         .pair_id = answer.pair_id,
-        .expires = answer.expires,
+        .expires = lifetime ? app->clock.now_ms() + lifetime->count() : answer.expires,
     };
     start_pairing(*app, pairing);
-    app->runtime.spawn(poll(app, base, pairing));
+    const auto ends = lifetime.transform([&](Millis left) { return arrived + left; });
+    app->runtime.spawn(poll(app, base, pairing.pair_id, ends));
     co_return pairing;
 }
 

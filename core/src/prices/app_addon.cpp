@@ -1,11 +1,14 @@
 #include "prices/app_addon.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <tuple>
 
 #include "base/fs.h"
 #include "base/panic.h"
+#include "base/text.h"
 #include "os/process.h"
 #include "prices/file.h"
 
@@ -23,6 +26,45 @@ std::mutex& app_folder_lock() {
 
 Path toc_path(const Path& addons) {
     return addons / kAppFolder / fmt::format("{}.toc", kAppFolder);
+}
+
+bool is_number(std::string_view digits) {
+    return !digits.empty() && std::ranges::all_of(digits, text::is_ascii_digit);
+}
+
+/// Whether `name` is that of a temporary file that `write_atomic` made for `file`: the file's
+/// stem, then ".{process}-{count}.tmp".
+bool is_temporary_of(const Path& name, const Path& file) {
+    const std::string text = path_text(name);
+    const std::string stem = path_text(file.stem()) + ".";
+    constexpr std::string_view kEnd = ".tmp";
+    if (text.size() < stem.size() + kEnd.size() || !text.starts_with(stem) ||
+        !text.ends_with(kEnd)) {
+        return false;
+    }
+    const std::string_view numbers =
+        std::string_view(text).substr(stem.size(), text.size() - stem.size() - kEnd.size());
+    const std::size_t dash = numbers.find('-');
+    return dash != numbers.npos && is_number(numbers.substr(0, dash)) &&
+           is_number(numbers.substr(dash + 1));
+}
+
+/// Removes the temporary files of writes that a kill broke off, once in each run. They are named
+/// after their process, so no later write would ever reuse one. Called with the folder's lock held,
+/// when no write of this process is under way.
+void remove_leftovers(const Path& addons) {
+    static auto& swept = *new std::set<Path>;
+    const Path folder = addons / kAppFolder;
+    if (!swept.insert(folder).second) return;
+    const auto names = fs::list(folder);
+    if (!names) return;
+    for (const Path& name : *names) {
+        const bool ours = is_temporary_of(name, toc_path(addons)) ||
+                          is_temporary_of(name, app_prices_path(addons));
+        if (ours && fs::kind(folder / name) == fs::Kind::file) {
+            std::ignore = fs::remove(folder / name);
+        }
+    }
 }
 
 std::string toc_text(std::string_view version) {
@@ -74,6 +116,7 @@ bool app_addon_present(const Path& addons) {
 Result<bool> ensure_app_addon(const Path& addons, std::string_view version) {
     const std::lock_guard turn(app_folder_lock());
     if (fs::kind(addons / kAppFolder) == fs::Kind::link) return false;
+    remove_leftovers(addons);
 
     const bool wrote_toc = TRY(write_if_different(toc_path(addons), toc_text(version)));
     const Path prices = app_prices_path(addons);

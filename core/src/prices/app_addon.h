@@ -18,7 +18,8 @@ Path app_prices_path(const Path& addons);
 bool app_addon_present(const Path& addons);
 
 /// Creates or repairs the folder and tells whether that took a write. Real prices are never
-/// replaced, and a folder that is a link is left as it is.
+/// replaced, and a folder that is a link is left as it is. The first call of a run for a folder
+/// also removes the temporary files of writes that were broken off, by a kill for one.
 Result<bool> ensure_app_addon(const Path& addons, std::string_view version);
 
 /// Replaces the prices file unless it holds `bytes` already, and tells whether it did.

@@ -42,10 +42,23 @@ TEST(AppAddonOnDisk, ALinkedFolderIsNotRepaired) {
     const test::TempFolder addons;
     const test::TempFolder checkout;
     std::filesystem::create_directory_symlink(checkout.path(), addons / "Quillvane_App");
+    checkout.write("Prices.4242-0.tmp", "a developer's");
 
     EXPECT_FALSE(must(ensure_app_addon(addons.path(), "1")));
 
-    EXPECT_THAT(must(fs::list(checkout.path())), testing::IsEmpty());
+    EXPECT_THAT(must(fs::list(checkout.path())), testing::ElementsAre("Prices.4242-0.tmp"));
+}
+
+TEST(AppAddonOnDisk, ALinkNamedAsALeftoverStays) {
+    const test::TempFolder addons;
+    const Path outside = addons.write("Prices.4242-0.tmp", "elsewhere");
+    must(fs::create_folders(addons / "Quillvane_App"));
+    std::filesystem::create_symlink(outside, addons / "Quillvane_App/Prices.4242-0.tmp");
+
+    must(ensure_app_addon(addons.path(), "1"));
+
+    EXPECT_EQ(fs::kind(addons / "Quillvane_App/Prices.4242-0.tmp"), fs::Kind::link);
+    EXPECT_EQ(addons.read("Prices.4242-0.tmp"), "elsewhere");
 }
 
 }  // namespace

@@ -177,6 +177,7 @@ private:
     // strings.cpp
     char string_byte();
     std::string_view unescaped_run();
+    [[noreturn]] void fail_on_character(std::string_view run) const;
     char32_t escaped_unit();
     char32_t escaped_character();
     std::string_view string_text(bool decode);

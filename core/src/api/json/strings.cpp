@@ -31,8 +31,21 @@ std::string_view Parser::unescaped_run() {
         if (byte < 0x20) fail(R"(control character (\u0000-\u001F) found while parsing a string)");
     }
     const std::string_view run(start, at_ - 1);
-    if (!utf8::is_valid(run)) fail("invalid unicode code point");
+    if (!utf8::is_valid(run)) [[unlikely]]
+        fail_on_character(run);
     return run;
+}
+
+/// Points at the first byte that no character can hold: a lead byte that starts none, or the byte
+/// after a lead that does not continue it, which may be the quote that ends the run.
+void Parser::fail_on_character(std::string_view run) const {
+    std::size_t at = 0;
+    utf8::Character next = utf8::first(run);
+    for (; next.valid; next = utf8::first(run.substr(at))) at += next.size;
+    const auto lead = static_cast<unsigned char>(run[at]);
+    const bool starts_one = lead >= 0xC2 && lead <= 0xF4;
+    const char* const fault = run.data() + at + (starts_one ? next.size : 0);
+    throw error_at(fault + 1, JsonReadError::Kind::syntax, "invalid unicode code point");
 }
 
 /// The UTF-16 unit that the escape after a backslash stands for.

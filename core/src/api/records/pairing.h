@@ -18,7 +18,10 @@ struct PairRequest {
 struct PairStart {
     std::string code;
     std::string pair_id;
-    std::int64_t expires = 0;  ///< Unix milliseconds.
+    std::int64_t expires = 0;  ///< Unix milliseconds, by the service's clock.
+    /// When the service answered, by its own clock, in Unix milliseconds: its Date header, which
+    /// the answer may lack. The body does not hold it.
+    std::optional<std::int64_t> answered;
 
     bool operator==(const PairStart&) const = default;
 };
