@@ -398,10 +398,14 @@ end
 -- tables and leaves the garbage collector nothing.
 
 local TOLERANCE_SECONDS = 1e-9 -- six frames of 1/60 s add up to a little under 0.1 s
+-- The desktop looks at the screen every 40 ms, so an update must stay there longer than that.
+local SHOWN_SECONDS = 0.05
 
 local encoder = Strip.newEncoder()
 local payload = { addonBuild = ns.build, tick = 0 }
 local sinceUpdate = 0
+-- How long the last update has been on screen; nil while the frame that painted it lasts.
+local shownFor = SHOWN_SECONDS
 
 local function fillTransfer(w)
   local p = ns.bulk:progress()
@@ -432,12 +436,19 @@ local function updateStrip()
   if bulkBytes then PaintBulk(bulkBytes) else HideBulk() end
 end
 
+-- `elapsed` is the length of the frame before this one. The game shows what a frame painted only
+-- when that frame ends, so the first call after an update is the moment it appears: after a slow
+-- painting frame the interval is long over, and painting again at once would leave the update
+-- on screen for a single frame.
 local function onUpdate(_, elapsed)
   sinceUpdate = sinceUpdate + elapsed
+  shownFor = shownFor and shownFor + elapsed or 0
   if sinceUpdate < Auction.SEND_INTERVAL - TOLERANCE_SECONDS then return end
+  if shownFor < SHOWN_SECONDS - TOLERANCE_SECONDS then return end
   sinceUpdate = math.max(0, sinceUpdate - Auction.SEND_INTERVAL)
   -- Catching up after a hitch would flash frames past faster than the desktop reads them.
   if sinceUpdate > Auction.SEND_INTERVAL then sinceUpdate = 0 end
+  shownFor = nil
   ns.try("strip", updateStrip)
   updatePanel()
 end

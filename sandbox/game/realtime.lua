@@ -87,15 +87,16 @@ end
 
 local function play(game)
   local lastFrame, nextFrame = system.now(), system.now()
-  local drawnUi, drawnRevision
+  local drawnUi, drawnRevision = game.ui, game.ui.revision
   while serveUntil(game, nextFrame) do
-    local now = system.now()
-    game:frame(now - lastFrame)
+    -- As in the game, what a frame painted appears only when that frame ends, as the next begins.
     if game.ui ~= drawnUi or game.ui.revision ~= drawnRevision then
       draw(game)
       drawnUi, drawnRevision = game.ui, game.ui.revision
     end
     window.repair()
+    local now = system.now()
+    game:frame(now - lastFrame)
     -- A late frame delays the following ones; they are not rushed to make up for it.
     lastFrame, nextFrame = now, math.max(nextFrame + Game.FRAME_SECONDS, now)
   end

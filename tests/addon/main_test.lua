@@ -85,6 +85,28 @@ describe("the strip", function()
     contains(Addon.say(game, "/qvn"), "\nerror in strip: no frame today")
   end)
 
+  --- Plays `seconds` of frames at `fps`, except that the frame that paints every tenth update lasts
+  --- `hitch` seconds. Gives how long each update stayed on screen: the game shows what a frame
+  --- painted when that frame ends, so from then until the frame that painted the next one ended.
+  local function timesOnScreen(fps, seconds, hitch)
+    local game = Addon.login()
+    local desktop = Desktop.watch(game)
+    local times, updates, shownAt, painted, tick = {}, 0, nil, false, nil
+    local length = 1 / fps
+    while game.clock < seconds do
+      game:frame(length)
+      if painted then
+        if shownAt then times[#times + 1] = game.clock - shownAt end
+        shownAt = game.clock
+      end
+      desktop:look()
+      painted = desktop.state ~= nil and desktop.state.tick ~= tick
+      if painted then tick, updates = desktop.state.tick, updates + 1 end
+      length = (painted and hitch and updates % 10 == 0) and hitch or 1 / fps
+    end
+    return times
+  end
+
   it("updates ten times a second, and only once after a hitch", function()
     local game = Addon.login()
     local desktop = Desktop.watch(game)
@@ -95,6 +117,19 @@ describe("the strip", function()
     game:run(0.05)
     desktop:look()
     assert.equal(1, desktop.state.tick)
+
+    for _, fps in ipairs({ 60, 30, 20 }) do
+      local times = timesOnScreen(fps, 3)
+      assert.equal(29, #times, fps)
+      for _, shown in ipairs(times) do assert.near(0.1, shown, 1e-9, fps) end
+      -- The desktop looks every 40 ms: a painting frame that ends late must not cut the next short.
+      for _, hitch in ipairs({ 0.067, 0.1, 0.117, 0.2, 0.5, 5 }) do
+        for i, shown in ipairs(timesOnScreen(fps, 12, hitch)) do
+          assert(shown >= 0.05 - 1e-9,
+            ("at %d fps after a frame of %s s, update %d: %.3f s"):format(fps, hitch, i, shown))
+        end
+      end
+    end
   end)
 
   it("makes no garbage while there is nothing to send", function()

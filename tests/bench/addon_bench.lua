@@ -27,6 +27,17 @@ local function idleUpdates()
   report(("idle strip, allocated in %d updates"):format(UPDATES), allocated, "bytes", 0)
 end
 
+-- Between two of the addon's frames the game draws the world, which leaves little of the addon's
+-- data in the processor's cache. Reading this, larger than a processor's last cache, does the same
+-- here. Without it a small house stayed cached from frame to frame where a large one could not, so
+-- the ratio of their times grew with the memory traffic of other programs as much as with the
+-- addon's own work.
+local SCENERY = ("\1"):rep(64 * 2 ^ 20)
+
+local function drawTheWorld()
+  SCENERY:find("\0", 1, true)
+end
+
 --- Reads and packs a house; returns { total, frames (sorted), bytes }, with times in milliseconds.
 local function scan(app, auctions)
   local game, ns = Addon.login({ app = app, auctions = auctions, profilerMs = nowMs })
@@ -34,6 +45,7 @@ local function scan(app, auctions)
   collectgarbage("collect")
   local state, frames = {}, {}
   repeat
+    drawTheWorld()
     local began = nowMs()
     game:frame(Game.FRAME_SECONDS)
     local spent = nowMs() - began
