@@ -54,10 +54,11 @@ export const RATIOS = {
       [`a failed search, ${format}, against a pass over the box`, `failed_search<${format}>`,
         'adler32_of_scenery', 10],
     ]),
-    // The aim of 50 ms for each form was some 30% above the 34 to 43 ms that they took where it
-    // was set, and so each is limited to some 30% above the ratio that it shows, which is 1.5 to
-    // 1.75 for the sidecar, 1.55 to 1.95 streamed and 1.95 to 2.15 unordered.
-    ...Object.entries({ sidecar: 2.2, streamed: 2.4, unordered: 2.6 }).flatMap(([form, most]) => {
+    // The aim is 50 ms for each form, where they took 34 to 43 ms. A decoder that copied the book
+    // once more would still meet it, so each limit lies between the ratio that the form shows, 1.6
+    // to 1.7 for the sidecar, 1.7 to 1.9 streamed and 2.4 to 2.65 unordered, and the one that such
+    // a copy gives, 2.0 to 2.2, 2.25 to 2.5 and 2.9 to 3.1.
+    ...Object.entries({ sidecar: 1.85, streamed: 2.05, unordered: 2.75 }).flatMap(([form, most]) => {
       const decode = (entries) => `decode_book/${form}/${entries}`;
       const copy = (entries) => `read_and_copy_book/${form}/${entries}`;
       return [

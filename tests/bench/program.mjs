@@ -46,7 +46,11 @@ export async function settledMegabytes(companion) {
   return (Number(procFile(companion, 'status').match(/VmRSS:\s*(\d+)/)[1]) * 1024) / 1e6;
 }
 
-/** The companion's processor time during `action`, in percent of one core. */
+/**
+ * The companion's processor time during `action`, in percent of one core. Its limits are shares, not
+ * ratios: what the program takes is taken from the game, and a player feels it as a share of a core
+ * on any machine.
+ */
 export async function processorShare(companion, action) {
   const usedMs = () => {
     const [user, system] = procFile(companion, 'stat').split(') ')[1].split(' ').slice(11);

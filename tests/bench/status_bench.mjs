@@ -6,6 +6,11 @@ import { elapsedMs, refresh, report, withPlayer } from './program.mjs';
 
 const STARTS = 5;
 
+// These limits are times on the clock, not ratios: each is a wait that a player sees as it is, on
+// whatever machine, and each is mostly waiting on the network, the disk or another thread, which a
+// reference of fixed processor work would not stand for. Each is four times or more what it takes
+// here.
+
 const quantile = (values, share) => values.sort((a, b) => a - b)[Math.floor(values.length * share)];
 const median = (values) => quantile(values, 0.5);
 

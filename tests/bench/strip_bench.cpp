@@ -163,6 +163,12 @@ std::uint64_t sum_of_numbers(ByteView bytes) {
 /// key order grows the most, 30 times for 16 times the rows: it reads them by key from all over
 /// the book into a second list, and the two lists of 200,000 rows are 32 MB. So the decoder's
 /// growth is limited against the copy's.
+///
+/// Other ways of that step were measured here and not kept. Reserving room for the runs changed
+/// nothing, since finding them is a small part of the step. Copying each run to its place in
+/// source order, so that the reads go forward, saved at most a twentieth, less than runs differ
+/// by, for two more lists. A stable sort of the whole list by key took 10% longer for a book with
+/// bids, and 70% to 90% longer for a streamed one, whose rows it moves one by one.
 void read_and_copy_book(benchmark::State& run, Bytes (*make)(int entries)) {
     const Bytes bytes = make(static_cast<int>(run.range(0)));
     const DecodedBook book = book::decode_book(bytes).value();
