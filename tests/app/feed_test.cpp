@@ -2,6 +2,7 @@
 
 #include "app/books.h"
 #include "app/fixture.h"
+#include "base/text.h"
 
 namespace qvn::app {
 namespace {
@@ -11,6 +12,7 @@ using test::Json;
 using test::kAlliance;
 using test::kHorde;
 using test::must;
+using testing::Contains;
 using testing::HasSubstr;
 using testing::Optional;
 using testing::SizeIs;
@@ -247,6 +249,7 @@ TEST_F(LiveFeed, AsksAgainForAMarketLeftBehindAndShowsWhyUntilItCatchesUp) {
     service.control("fault", {{"path", "/cdn/live/v1/" + kHorde + "/*"}, {"status", 503}});
     service.control("fault", {{"path", table}, {"status", 503}});
     service.control("clear-requests");
+    const test::LogCapture log;
     add_key(3);
     std::size_t asked = 0;
     for (const Duration pause : {1s, 2s, 4s, 8s, 16s}) {
@@ -270,6 +273,9 @@ TEST_F(LiveFeed, AsksAgainForAMarketLeftBehindAndShowsWhyUntilItCatchesUp) {
     ASSERT_TRUE(written_now());
     EXPECT_EQ(feed().markets[1].keys, 3u);
     EXPECT_EQ(feed().error, std::nullopt);
+    // The trouble was said once, however often the market was asked again.
+    EXPECT_THAT(text::split(log.text(), '\n'),
+                Contains(HasSubstr(" INFO qvn::app::feed: feed: " + kHorde + ": ")).Times(1));
 }
 
 TEST_F(LiveFeed, LosingTheFeaturesOrTheTokenFallsBackToHourly) {

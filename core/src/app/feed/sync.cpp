@@ -10,6 +10,17 @@ constexpr Logger kLog{"qvn::app::feed"};
 
 constexpr int kMostPasses = 3;
 
+/// A market's trouble is said once. While it stays behind it is asked again every minute or so,
+/// and its error stays on show in the status, so the retries speak only at debug.
+template <class... Args>
+void tell(const Market& market, fmt::format_string<Args...> message, Args&&... args) {
+    if (market.behind) {
+        kLog.debug(message, std::forward<Args>(args)...);
+    } else {
+        kLog.info(message, std::forward<Args>(args)...);
+    }
+}
+
 /// The files of every change after `from` up to the target; none when there is a gap.
 std::optional<std::vector<std::string>> changes_after(const MarketLive& live, std::uint64_t from) {
     std::vector<std::string> urls;
@@ -24,7 +35,7 @@ std::optional<std::vector<std::string>> changes_after(const MarketLive& live, st
 Task<> fetch_files(const api::ServiceClient& client, const FeedState& state, Market& market) {
     const auto answer = co_await client.files(state.base, *state.token, market.id);
     if (!answer) {
-        kLog.info("feed: files of {}: {}", market.id, answer.error());
+        tell(market, "feed: files of {}: {}", market.id, answer.error());
     } else if (const auto& files = answer->live) {
         market.live.announce(files->seq, files->changes, files->checkpoint);
     }
@@ -89,7 +100,7 @@ Task<api::ApiResult<void>> sync_market(const api::ServiceClient& client, FeedSta
         case FromCheckpoint: {
             const auto applied = co_await apply_files(client, state, market, plan.urls);
             if (applied) break;
-            kLog.info("feed: {}: {}; asking the API", market.id, applied.error());
+            tell(market, "feed: {}: {}; asking the API", market.id, applied.error());
             [[fallthrough]];
         }
         case UseApi: co_return co_await catch_up_from_api(client, state, market);
