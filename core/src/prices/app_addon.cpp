@@ -58,9 +58,10 @@ void remove_leftovers(const Path& addons) {
     if (!swept.insert(folder).second) return;
     const auto names = fs::list(folder);
     if (!names) return;
+    const Path toc = toc_path(addons);
+    const Path prices = app_prices_path(addons);
     for (const Path& name : *names) {
-        const bool ours = is_temporary_of(name, toc_path(addons)) ||
-                          is_temporary_of(name, app_prices_path(addons));
+        const bool ours = is_temporary_of(name, toc) || is_temporary_of(name, prices);
         if (ours && fs::kind(folder / name) == fs::Kind::file) {
             std::ignore = fs::remove(folder / name);
         }
