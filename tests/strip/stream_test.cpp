@@ -32,22 +32,32 @@ struct GivingUp {
 
 class Reassembly : public testing::Test {
 protected:
+    /// What `act` logs of transfers and streams.
+    static std::vector<std::string> lines_logged(const std::function<void()>& act) {
+        const test::LogCapture log;
+        act();
+        std::vector<std::string> lines;
+        for (const std::string_view line : text::split(log.text(), '\n')) {
+            constexpr std::string_view kTarget = "INFO qvn::strip::stream: ";
+            if (const auto at = line.find(kTarget); at != line.npos) {
+                lines.emplace_back(line.substr(at + kTarget.size()));
+            }
+        }
+        return lines;
+    }
+
     /// Runs each case on a fresh state, and checks that it logs its line and no other.
     void expect_logged(const std::vector<GivingUp>& cases) {
         for (const auto& [name, act, logged] : cases) {
             SCOPED_TRACE(name);
             state = {};
-            const test::LogCapture log;
-            act();
-            std::vector<std::string> lines;
-            for (const std::string_view line : text::split(log.text(), '\n')) {
-                constexpr std::string_view kTarget = "INFO qvn::strip::stream: ";
-                if (const auto at = line.find(kTarget); at != line.npos) {
-                    lines.emplace_back(line.substr(at + kTarget.size()));
-                }
-            }
-            EXPECT_EQ(lines, logged.empty() ? std::vector<std::string>{} : std::vector{logged});
+            EXPECT_EQ(lines_logged(act),
+                      logged.empty() ? std::vector<std::string>{} : std::vector{logged});
         }
+    }
+
+    void main_strip_names(std::uint16_t transfer) {
+        note_frame(state, NewFrame{.payload = {.addon = {.transfer = transfer}}}, now);
     }
 
     void push(const BulkFrame& frame) { push_bulk_frame(state, frame, now); }
@@ -154,6 +164,12 @@ TEST_F(Transfer, SaysOnceHowManyChunksItHeldWhenItIsGivenUp) {
              }
          }),
          "gave up transfer 1 with 2 of 3 chunks: newer transfers needed its room"},
+        {"damaged", two_of_three([&] {
+             auto damaged = pass[2];
+             damaged.data[0] ^= 1;
+             push(damaged);
+         }),
+         "gave up transfer 1 with 3 of 3 chunks: its checksum failed"},
         {"dropped", two_of_three([&] { log_given_up(state, "its capture session ended"); }),
          "gave up transfer 1 with 2 of 3 chunks: its capture session ended"},
         {"completed", two_of_three([&] {
@@ -188,10 +204,6 @@ protected:
     }
 
     std::optional<TransferProgress> progress() { return stream_progress(state.streams, now); }
-
-    void main_strip_names(std::uint16_t transfer) {
-        note_frame(state, NewFrame{.payload = {.addon = {.transfer = transfer}}}, now);
-    }
 
     const Bytes book = content(2 * 1506 + 10);
     const std::vector<BulkFrame> pass = stream_frames(1, kAt, book);
@@ -277,6 +289,11 @@ TEST_F(Stream, SaysOnceHowManyFragmentsItHeldWhenItIsGivenUp) {
          "gave up stream 1 with 2 of ? fragments: aborted, or a frame is malformed"},
         {"contradicted", one_of_three([&] { push({fragment(0, 1505), pass[1]}); }),
          held + "a frame contradicts it"},
+        {"damaged", one_of_three([&] { push({fragment(1, 1506), pass[2]}); }),
+         "gave up stream 1 with 3 of 3 fragments: its checksum failed"},
+        {"no book of its time",
+         [&] { push(stream_frames(1, kAt, Writer().u8(7).u32(kAt + 1).bytes())); },
+         "gave up stream 1 with 1 of 1 fragments: its fragments join to no book of its time"},
         {"evicted", one_of_three([&] {
              for (const std::uint16_t id : Ids{2, 3}) {
                  now += 1s;
@@ -357,6 +374,68 @@ TEST_F(Stream, IsForgottenButNotClosedAfterTwoSilentMinutes) {
     main_strip_names(1);
     push(pass[2]);
     EXPECT_EQ(progress(), (TransferProgress{1, 0}));
+}
+
+/// A strip that starts a new transfer or stream on every frame, 25 frames a second for 10 s: five
+/// are told whole, and the rest counted in one line when their minute or their session ends.
+TEST_F(Reassembly, TellsAFewGivenUpAMinuteAndCountsTheRest) {
+    constexpr int kFrames = 250;
+    const Bytes bytes = content(2 * kChunkBytes + 1);
+    struct Flood {
+        std::string name;
+        std::function<BulkFrame(std::uint16_t)> frame;
+        int kept;
+        std::string told;
+    };
+    const std::vector<Flood> floods = {
+        {"transfers", [&](std::uint16_t id) { return chunk_frames(id, bytes)[0]; }, 4,
+         "gave up transfer {} with 1 of 3 chunks: {}"},
+        {"streams", [&](std::uint16_t id) { return stream_frames(id, kAt, bytes)[0]; }, 2,
+         "gave up stream {} with 1 of ? fragments: {}"},
+    };
+    for (const auto& [name, frame, kept, told] : floods) {
+        SCOPED_TRACE(name);
+        const auto pushed_out = [&](int id) {
+            const std::string why = fmt::format("newer {} needed its room", name);
+            return fmt::format(fmt::runtime(told), id, why);
+        };
+        const std::string counted =
+            fmt::format("gave up {} more {} in the last minute", kFrames - kept - 5, name);
+        const auto flood = [&] {
+            state = {};
+            for (int id = 1; id <= kFrames; ++id) {
+                now += 40ms;
+                main_strip_names(static_cast<std::uint16_t>(id));
+                push(frame(static_cast<std::uint16_t>(id)));
+            }
+        };
+        std::vector<std::string> first;
+        for (int id = 1; id <= 5; ++id) first.push_back(pushed_out(id));
+
+        auto expected = first;
+        expected.push_back(counted);
+        EXPECT_EQ(lines_logged([&] {
+                      flood();
+                      now += 50s;
+                      note_frame(state, NoStrip{}, now);
+                      now += 10s;
+                      note_frame(state, NoStrip{}, now);
+                      now += 10s;
+                      note_frame(state, NoStrip{}, now);
+                  }),
+                  expected);
+
+        expected = first;
+        for (int id = kFrames - kept + 1; id <= kFrames; ++id) {
+            expected.push_back(fmt::format(fmt::runtime(told), id, "its capture session ended"));
+        }
+        expected.push_back(counted);
+        EXPECT_EQ(lines_logged([&] {
+                      flood();
+                      log_given_up(state, "its capture session ended");
+                  }),
+                  expected);
+    }
 }
 
 }  // namespace

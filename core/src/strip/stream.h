@@ -31,11 +31,12 @@ struct StreamState {
 
 namespace stream {
 
-/// Takes note of a decode step. Streams that the main strip no longer names are given up.
+/// Takes note of a decode step. Streams that the main strip no longer names are given up, and the
+/// count of what was given up but not told whole comes out once its minute has ended.
 void note_frame(StreamState& state, const DecodeOutcome& outcome, Instant now);
 
-/// Says of each transfer and stream that `state` holds in part that it is given up, for when the
-/// state is dropped.
+/// Says of each transfer and stream that `state` holds in part that it is given up, and how many
+/// more were only counted, for when the state is dropped.
 void log_given_up(const StreamState& state, std::string_view why);
 
 /// Takes a parsed bulk frame; a transfer that it completes joins `completed`. Frames that repeat

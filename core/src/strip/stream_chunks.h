@@ -9,6 +9,7 @@
 
 #include "base/time.h"
 #include "strip/bytes.h"
+#include "strip/given_up.h"
 #include "strip/progress.h"
 #include "strip/wire.h"
 
@@ -35,6 +36,7 @@ struct PendingTransfer {
 struct Transfers {
     std::vector<PendingTransfer> pending;  ///< At most one for each id.
     std::deque<TransferKey> finished;      ///< Delivered lately; their second pass is ignored.
+    GivenUpLines given_up{.what = "transfers"};
 };
 
 namespace stream {

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "base/result.h"
 #include "strip/reader.h"
 #include "strip/reassembly.h"
 #include "strip/records.h"
@@ -75,14 +76,26 @@ bool store(OpenStream& stream, StreamManifest manifest) {
     });
 }
 
-/// The joined fragments of a whole stream, when they are the book that it announced.
-std::optional<Bytes> book_of(const OpenStream& stream) {
+/// The joined fragments of a whole stream when they are the book that it announced, else why not.
+Result<Bytes, std::string_view> book_of(const OpenStream& stream) {
     Bytes bytes = join(stream.fragments, stream.manifest->length);
+    if (wire::adler32(bytes) != stream.manifest->sum) return std::unexpected("its checksum failed");
     wire::Reader in(bytes);
     in.require(TransferKind{in.u8()} == TransferKind::StreamedBook);
     in.require(in.u32() == stream.key.at);
-    if (!in.ok() || wire::adler32(bytes) != stream.manifest->sum) return std::nullopt;
+    if (!in.ok()) return std::unexpected("its fragments join to no book of its time");
     return bytes;
+}
+
+bool held_anything(const OpenStream& stream) {
+    return stream.manifest || !stream.fragments.empty();
+}
+
+/// Says that `stream` is given up, unless too many were this minute.
+void note_given_up(Streams& streams, const OpenStream& stream, std::string_view why, Instant now) {
+    if (held_anything(stream) && tell_given_up(streams.given_up, now)) {
+        log_given_up(stream, why);
+    }
 }
 
 void close_stream(Streams& streams, StreamKey key, Instant now) {
@@ -93,7 +106,7 @@ void close_stream(Streams& streams, StreamKey key, Instant now) {
 /// Closes a stream that did not complete.
 void give_up(Streams& streams, StreamKey key, Instant now, std::string_view why) {
     const auto open = std::ranges::find(streams.open, key, &OpenStream::key);
-    if (open != streams.open.end()) log_given_up(*open, why);
+    if (open != streams.open.end()) note_given_up(streams, *open, why, now);
     close_stream(streams, key, now);
 }
 
@@ -111,9 +124,9 @@ void expire_streams(Streams& streams, Instant now) {
     }
     std::erase_if(streams.open, [&](const OpenStream& stream) {
         if (is_abandoned(stream)) {
-            log_given_up(stream, "the strip names another transfer");
+            note_given_up(streams, stream, "the strip names another transfer", now);
         } else if (is_idle(stream.last_active, now)) {
-            log_given_up(stream, "no new fragment for two minutes");
+            note_given_up(streams, stream, "no new fragment for two minutes", now);
         } else {
             return false;
         }
@@ -146,8 +159,10 @@ std::optional<Bytes> push_message(Streams& streams, StreamKey key, Message messa
     if (!stream.manifest || stream.fragments.size() < stream.manifest->count) return std::nullopt;
 
     auto book = book_of(stream);
+    if (!book) note_given_up(streams, stream, book.error(), now);
     close_stream(streams, key, now);
-    return book;
+    if (!book) return std::nullopt;
+    return *std::move(book);
 }
 
 }  // namespace
@@ -188,7 +203,7 @@ void age_streams(Streams& streams, std::uint16_t named, Instant now) {
 }
 
 void log_given_up(const OpenStream& stream, std::string_view why) {
-    if (!stream.manifest && stream.fragments.empty()) return;
+    if (!held_anything(stream)) return;
     const std::string count = stream.manifest ? fmt::to_string(stream.manifest->count) : "?";
     kLog.info("gave up stream {} with {} of {} fragments: {}", stream.key.id,
               stream.fragments.size(), count, why);

@@ -9,6 +9,7 @@
 
 #include "base/time.h"
 #include "strip/bytes.h"
+#include "strip/given_up.h"
 #include "strip/progress.h"
 #include "strip/wire.h"
 
@@ -47,6 +48,7 @@ struct ClosedStream {
 struct Streams {
     std::vector<OpenStream> open;     ///< Oldest first.
     std::deque<ClosedStream> closed;  ///< Ended lately, well or badly; their frames are ignored.
+    GivenUpLines given_up{.what = "streams"};
 };
 
 namespace stream {

@@ -230,8 +230,6 @@ windows::Handle open_itself(const Path& path, DWORD access) {
 DWORD removal_access(DWORD attributes) {
     DWORD access = DELETE | FILE_READ_ATTRIBUTES;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) access |= FILE_LIST_DIRECTORY;
-    // Where the system cannot be told to ignore the read-only mark, it is taken off first.
-    if (attributes & FILE_ATTRIBUTE_READONLY) access |= FILE_WRITE_ATTRIBUTES;
     return access;
 }
 
@@ -290,6 +288,29 @@ Result<std::vector<Entry>> entries_of(HANDLE folder) {
 constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
 static_assert(FileIdExtdDirectoryRestartInfo + 1 == kFileDispositionInfoEx);
 
+/// Whether the answer to the disposition that does not wait means that the system knows only the
+/// one that waits. Older systems, FAT drives, Wine and file systems of other makers each answer in
+/// one of these ways.
+bool knows_only_the_waiting_disposition(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_INVALID_FUNCTION;
+}
+
+/// Takes the read-only mark off an open item. The right to change attributes is asked of it only
+/// here, on a second handle: a user who may delete an item need not be allowed that.
+Result<void> clear_read_only(HANDLE item, DWORD attributes) {
+    // The item itself, not whatever has its name by now. The first handle shares no deleting, so
+    // this one must.
+    const auto writable_item = windows::own(ReOpenFile(
+        item, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+    if (!writable_item) return last_system_error();
+    const DWORD writable = attributes & ~FILE_ATTRIBUTE_READONLY;
+    FILE_BASIC_INFO basic{.FileAttributes = writable ? writable : FILE_ATTRIBUTE_NORMAL};
+    return checked(
+        SetFileInformationByHandle(writable_item.get(), FileBasicInfo, &basic, sizeof(basic)));
+}
+
 /// The item goes when its handle is closed. Its name goes at once where the system can, so that
 /// its folder can go next even while an indexer or a scanner still holds the item open.
 Result<void> delete_on_close(HANDLE item, DWORD attributes) {
@@ -299,17 +320,11 @@ Result<void> delete_on_close(HANDLE item, DWORD attributes) {
     if (SetFileInformationByHandle(item, kFileDispositionInfoEx, &at_once, sizeof(at_once))) {
         return {};
     }
-    // Older systems, FAT drives and Wine know only the disposition that waits for the last handle.
-    if (const DWORD error = GetLastError();
-        error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED) {
+    if (const DWORD error = GetLastError(); !knows_only_the_waiting_disposition(error)) {
         return std::unexpected(system_error(static_cast<int>(error)));
     }
-    // Windows refuses to delete what is marked read-only.
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-        const DWORD writable = attributes & ~FILE_ATTRIBUTE_READONLY;
-        FILE_BASIC_INFO basic{.FileAttributes = writable ? writable : FILE_ATTRIBUTE_NORMAL};
-        TRY(checked(SetFileInformationByHandle(item, FileBasicInfo, &basic, sizeof(basic))));
-    }
+    // That one refuses to delete what is marked read-only.
+    if (attributes & FILE_ATTRIBUTE_READONLY) TRY(clear_read_only(item, attributes));
     FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
     return checked(
         SetFileInformationByHandle(item, FileDispositionInfo, &disposition, sizeof(disposition)));
