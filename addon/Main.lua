@@ -394,18 +394,32 @@ local function updatePanel()
 end
 
 ----------------------------------------------------------------------------------------------------
--- The update loop. It runs ten times a second for as long as the game does, so it reuses its
--- tables and leaves the garbage collector nothing.
+-- The update loop. It runs ten times a second at any steady frame rate of ten or more, for as
+-- long as the game does, so it reuses its tables and leaves the garbage collector nothing.
 
 local TOLERANCE_SECONDS = 1e-9 -- six frames of 1/60 s add up to a little under 0.1 s
 -- The desktop looks at the screen every 40 ms, so an update must stay there longer than that.
 local SHOWN_SECONDS = 0.05
+-- The frame in progress is taken to be as short as the shortest of these last few, so that one
+-- slow frame, such as the one that painted the last update, does not stand for those after it.
+local RECENT_FRAMES = 4
 
 local encoder = Strip.newEncoder()
 local payload = { addonBuild = ns.build, tick = 0 }
 local sinceUpdate = 0
 -- How long the last update has been on screen; nil while the frame that painted it lasts.
 local shownFor = SHOWN_SECONDS
+local recentFrames, recentAt = {}, 0
+for i = 1, RECENT_FRAMES do recentFrames[i] = 0 end
+
+--- Notes the length of the frame before this one, and gives the shortest of the last few.
+local function shortestRecentFrame(elapsed)
+  recentAt = recentAt % RECENT_FRAMES + 1
+  recentFrames[recentAt] = elapsed
+  local shortest = elapsed
+  for i = 1, RECENT_FRAMES do shortest = math.min(shortest, recentFrames[i]) end
+  return shortest
+end
 
 local function fillTransfer(w)
   local p = ns.bulk:progress()
@@ -437,14 +451,17 @@ local function updateStrip()
 end
 
 -- `elapsed` is the length of the frame before this one. The game shows what a frame painted only
--- when that frame ends, so the first call after an update is the moment it appears: after a slow
--- painting frame the interval is long over, and painting again at once would leave the update
--- on screen for a single frame.
+-- when that frame ends, so the first call after an update is the moment it appears, and the update
+-- stays on screen until the frame that paints the next one ends. After a slow painting frame the
+-- interval is long over, and painting again at once would leave the update on screen for a single
+-- frame: the next waits until the frames since, this one counted as the shortest of the last few,
+-- make up SHOWN_SECONDS.
 local function onUpdate(_, elapsed)
   sinceUpdate = sinceUpdate + elapsed
   shownFor = shownFor and shownFor + elapsed or 0
+  local frame = shortestRecentFrame(elapsed)
   if sinceUpdate < Auction.SEND_INTERVAL - TOLERANCE_SECONDS then return end
-  if shownFor < SHOWN_SECONDS - TOLERANCE_SECONDS then return end
+  if shownFor + frame < SHOWN_SECONDS - TOLERANCE_SECONDS then return end
   sinceUpdate = math.max(0, sinceUpdate - Auction.SEND_INTERVAL)
   -- Catching up after a hitch would flash frames past faster than the desktop reads them.
   if sinceUpdate > Auction.SEND_INTERVAL then sinceUpdate = 0 end

@@ -85,51 +85,103 @@ describe("the strip", function()
     contains(Addon.say(game, "/qvn"), "\nerror in strip: no frame today")
   end)
 
-  --- Plays `seconds` of frames at `fps`, except that the frame that paints every tenth update lasts
-  --- `hitch` seconds. Gives how long each update stayed on screen: the game shows what a frame
-  --- painted when that frame ends, so from then until the frame that painted the next one ended.
-  local function timesOnScreen(fps, seconds, hitch)
+  local WARM_SECONDS, SPAN_SECONDS = 1, 6
+
+  --- Plays frames whose lengths `nextLength` gives; it is told whether the frame painted an update.
+  --- Gives the updates a second after a warm-up and the shortest time that an update stayed on
+  --- screen: the game shows what a frame painted when that frame ends, so from then until the frame
+  --- that painted the next one ended.
+  local function play(nextLength)
     local game = Addon.login()
     local desktop = Desktop.watch(game)
-    local times, updates, shownAt, painted, tick = {}, 0, nil, false, nil
-    local length = 1 / fps
-    while game.clock < seconds do
+    local updates, shortest, shownAt, painted, tick, seen = 0, math.huge, nil, false, nil, nil
+    local length = nextLength(false)
+    while game.clock < WARM_SECONDS + SPAN_SECONDS do
       game:frame(length)
       if painted then
-        if shownAt then times[#times + 1] = game.clock - shownAt end
+        if shownAt then shortest = math.min(shortest, game.clock - shownAt) end
+        if game.clock >= WARM_SECONDS and game.clock < WARM_SECONDS + SPAN_SECONDS then
+          updates = updates + 1
+        end
         shownAt = game.clock
       end
-      desktop:look()
-      painted = desktop.state ~= nil and desktop.state.tick ~= tick
-      if painted then tick, updates = desktop.state.tick, updates + 1 end
-      length = (painted and hitch and updates % 10 == 0) and hitch or 1 / fps
+      -- Looking is slow, and a screen that nothing touched shows what it showed.
+      painted = false
+      if game.ui.revision ~= seen then
+        seen = game.ui.revision
+        desktop:look()
+        painted = desktop.state ~= nil and desktop.state.tick ~= tick
+        tick = desktop.state and desktop.state.tick
+      end
+      length = nextLength(painted)
     end
-    return times
+    assert(#game.errors == 0, game.errors[1])
+    return updates / SPAN_SECONDS, shortest
   end
 
-  it("updates ten times a second, and only once after a hitch", function()
+  local function steady(fps)
+    return function() return 1 / fps end
+  end
+
+  --- Frames of `fps` that come up to `jitter` seconds early or late, in a fixed random order.
+  local function jittery(fps, jitter)
+    local seed = 20261230
+    return function()
+      seed = seed * 16807 % 2147483647
+      return 1 / fps + jitter * (2 * seed / 2147483647 - 1)
+    end
+  end
+
+  --- Frames of `fps`, except that the frame that paints every tenth update lasts `hitch` seconds.
+  local function hitching(fps, hitch)
+    local updates = 0
+    return function(painted)
+      updates = updates + (painted and 1 or 0)
+      return (painted and updates % 10 == 0) and hitch or 1 / fps
+    end
+  end
+
+  it("updates ten times a second, and keeps each on screen 50 ms after a slow frame", function()
     local game = Addon.login()
     local desktop = Desktop.watch(game)
     assert.same({ 1, 0 }, { desktop:run(0.1).tick, desktop.state.seq })
     game:run(25.4)
     assert.same({ 0, 255 }, { desktop:run(0.1).tick, desktop.state.seq })
+    -- No burst of stale updates after a hitch.
     game:frame(5)
     game:run(0.05)
     desktop:look()
     assert.equal(1, desktop.state.tick)
 
-    for _, fps in ipairs({ 60, 30, 20 }) do
-      local times = timesOnScreen(fps, 3)
-      assert.equal(29, #times, fps)
-      for _, shown in ipairs(times) do assert.near(0.1, shown, 1e-9, fps) end
-      -- The desktop looks every 40 ms: a painting frame that ends late must not cut the next short.
+    -- The desktop looks at the screen every 40 ms. `shown` is the least time on screen: under
+    -- jitter a frame can be shorter than the last few, so an update may last only the shortest.
+    local cases = {}
+    for _, fps in ipairs({
+      10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
+      35, 40, 45, 50, 59, 60, 75, 90, 100, 120, 144, 165, 200, 240,
+    }) do
+      cases[#cases + 1] = { fps .. " fps", steady(fps), rate = 10, shown = 0.05 }
+    end
+    cases[#cases + 1] =
+      { "20 fps, 5 ms early or late", jittery(20, 0.005), rate = 10, shown = 0.045 }
+    for _, fps in ipairs({ 60, 144, 240 }) do
       for _, hitch in ipairs({ 0.067, 0.1, 0.117, 0.2, 0.5, 5 }) do
-        for i, shown in ipairs(timesOnScreen(fps, 12, hitch)) do
-          assert(shown >= 0.05 - 1e-9,
-            ("at %d fps after a frame of %s s, update %d: %.3f s"):format(fps, hitch, i, shown))
-        end
+        cases[#cases + 1] = { ("%d fps, a frame of %s s"):format(fps, hitch), hitching(fps, hitch),
+          shown = 0.05 }
       end
     end
+    local faults = {}
+    for _, case in ipairs(cases) do
+      local name, nextLength = unpack(case)
+      local rate, shortest = play(nextLength)
+      if case.rate and math.abs(rate - case.rate) > 1 / SPAN_SECONDS + 1e-9 then
+        faults[#faults + 1] = ("at %s: %.2f updates a second"):format(name, rate)
+      end
+      if shortest < case.shown - 1e-9 then
+        faults[#faults + 1] = ("at %s: an update on screen %.1f ms"):format(name, shortest * 1000)
+      end
+    end
+    assert(#faults == 0, table.concat(faults, "\n"))
   end)
 
   it("makes no garbage while there is nothing to send", function()
