@@ -291,9 +291,13 @@ TEST_F(LiveFeed, AsksAgainForAMarketLeftBehindAndShowsWhyUntilItCatchesUp) {
     connected();
     for (const std::string& market : {kAlliance, kHorde}) requests("/api/v1/ah/" + market, 2);
 
-    service.control("fault", {{"path", "/cdn/live/v1/" + kHorde + "/*"}, {"status", 503}});
-    service.control("fault", {{"path", table}, {"status", 503}});
-    service.control("clear-requests");
+    // Both the change files of the Horde and its rows fail.
+    const auto outage = [&] {
+        service.control("fault", {{"path", "/cdn/live/v1/" + kHorde + "/*"}, {"status", 503}});
+        service.control("fault", {{"path", table}, {"status", 503}});
+        service.control("clear-requests");
+    };
+    outage();
     const test::LogCapture log;
     add_key(3);
     std::size_t asked = 0;
@@ -321,6 +325,13 @@ TEST_F(LiveFeed, AsksAgainForAMarketLeftBehindAndShowsWhyUntilItCatchesUp) {
     // The trouble was said once, however often the market was asked again.
     EXPECT_THAT(text::split(log.text(), '\n'),
                 Contains(HasSubstr(" INFO qvn::app::feed: feed: " + kHorde + ": ")).Times(1));
+
+    // The next outage is paced from its start.
+    outage();
+    add_key(4);
+    ASSERT_TRUE(sleeps(1s));
+    EXPECT_EQ(requests(table).size(), 1u);
+    EXPECT_THAT(feed().error, behind);
 }
 
 TEST_F(LiveFeed, LosingTheFeaturesOrTheTokenFallsBackToHourly) {
