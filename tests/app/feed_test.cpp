@@ -19,6 +19,7 @@ using testing::SizeIs;
 using testing::StartsWith;
 
 constexpr std::string_view kConfig = "/api/v1/config";
+constexpr std::string_view kMarkets = "/api/v1/ah";
 constexpr std::array kLiveFeatures = {"app.live", "prices.live", "live"};
 constexpr Duration kUntilTheHourlyCheck = 32min;
 
@@ -102,7 +103,6 @@ TEST_F(Feed, WaitsOnTheMonotonicClockWhenTheWallClockIsSetOnOrBack) {
         {"back a day before a retry", -24h, false, 50min},
         {"ahead a day before the hourly check", 24h, false, 1h},
     };
-    const std::string_view markets = "/api/v1/ah";
     start(feed::task);
     ASSERT_TRUE(written_now());
     Duration waiting = kUntilTheHourlyCheck;
@@ -114,9 +114,53 @@ TEST_F(Feed, WaitsOnTheMonotonicClockWhenTheWallClockIsSetOnOrBack) {
         clock.shift_wall(wall);
         ASSERT_TRUE(pass(waiting));
         ASSERT_TRUE(sleeps(then));
-        EXPECT_EQ(requests(markets).size(), ++refreshes) << "one refresh, at the end of the wait";
+        EXPECT_EQ(requests(kMarkets).size(), ++refreshes) << "one refresh, at the end of the wait";
         waiting = then;
     }
+}
+
+TEST_F(Feed, RefreshesOnceAnHourWhileTheWallClockDriftsFromTheMonotonicClock) {
+    struct Drift {
+        std::string_view what;
+        Millis wall;    ///< How far the wall clock drifts during the wait.
+        Duration then;  ///< The wait after the refresh at its end.
+    };
+    const Drift drifts[] = {
+        {"the wall clock falls behind", -200ms, 1h + 200ms},
+        {"the wall clock runs ahead", 200ms, 1h - 200ms},
+    };
+    start(feed::task);
+    ASSERT_TRUE(written_now());
+    Duration waiting = kUntilTheHourlyCheck;
+    std::size_t refreshes = 1;
+    for (const auto& [what, wall, then] : drifts) {
+        SCOPED_TRACE(what);
+        clock.shift_wall(wall);
+        ASSERT_TRUE(pass(waiting));
+        ASSERT_TRUE(written_now());
+        // Past the moment that the wall clock now names as two minutes past the hour.
+        clock.advance(1s);
+        ASSERT_TRUE(sleeps(then - 1s));
+        EXPECT_EQ(requests(kMarkets).size(), ++refreshes);
+        EXPECT_EQ(requests("/cdn/snap/v1/*.json.gz").size(), 2 * refreshes) << "both markets";
+        waiting = then - 1s;
+    }
+}
+
+TEST_F(Feed, RefreshesWithinAMinuteOfWakingFromASleep) {
+    start(feed::task);
+    ASSERT_TRUE(written_now());
+    // Asleep, the monotonic clock may stand still: only the wall clock moves on.
+    clock.shift_wall(8h);
+    clock.advance(1min);
+    requests(kMarkets, 2);
+    ASSERT_TRUE(written_now());
+    EXPECT_EQ(requests("/cdn/snap/v1/*.json.gz").size(), 4u) << "both markets";
+
+    clock.shift_wall(5s);
+    clock.advance(1min);
+    ASSERT_TRUE(sleeps(1min));
+    EXPECT_EQ(requests(kMarkets).size(), 2u) << "a clock set on by seconds is no sleep";
 }
 
 TEST_F(Feed, ASettingsChangeStartsAfresh) {
@@ -219,7 +263,8 @@ TEST_F(LiveFeed, WritesAnnouncedChangesAtMostOnceAMinuteAcrossADroppedConnection
 
     service.control("send", {{"message", "not JSON"}});
     add_key(3);
-    ASSERT_TRUE(sleeps(60s));
+    // The wait for the write, beside the minute's look at the clocks.
+    ASSERT_TRUE(eventually([&] { return std::ranges::count(clock.sleeps(), Duration(60s)) == 2; }));
     EXPECT_EQ(feed().markets[1].keys, 2u);
     clock.advance(60s);
     ASSERT_TRUE(written_now());
@@ -246,9 +291,13 @@ TEST_F(LiveFeed, AsksAgainForAMarketLeftBehindAndShowsWhyUntilItCatchesUp) {
     connected();
     for (const std::string& market : {kAlliance, kHorde}) requests("/api/v1/ah/" + market, 2);
 
-    service.control("fault", {{"path", "/cdn/live/v1/" + kHorde + "/*"}, {"status", 503}});
-    service.control("fault", {{"path", table}, {"status", 503}});
-    service.control("clear-requests");
+    // Both the change files of the Horde and its rows fail.
+    const auto outage = [&] {
+        service.control("fault", {{"path", "/cdn/live/v1/" + kHorde + "/*"}, {"status", 503}});
+        service.control("fault", {{"path", table}, {"status", 503}});
+        service.control("clear-requests");
+    };
+    outage();
     const test::LogCapture log;
     add_key(3);
     std::size_t asked = 0;
@@ -276,6 +325,13 @@ TEST_F(LiveFeed, AsksAgainForAMarketLeftBehindAndShowsWhyUntilItCatchesUp) {
     // The trouble was said once, however often the market was asked again.
     EXPECT_THAT(text::split(log.text(), '\n'),
                 Contains(HasSubstr(" INFO qvn::app::feed: feed: " + kHorde + ": ")).Times(1));
+
+    // The next outage is paced from its start.
+    outage();
+    add_key(4);
+    ASSERT_TRUE(sleeps(1s));
+    EXPECT_EQ(requests(table).size(), 1u);
+    EXPECT_THAT(feed().error, behind);
 }
 
 TEST_F(LiveFeed, LosingTheFeaturesOrTheTokenFallsBackToHourly) {

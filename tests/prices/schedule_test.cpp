@@ -1,6 +1,8 @@
 #include "prices/schedule.h"
 
 #include <limits>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "support/support.h"
@@ -25,6 +27,38 @@ TEST(Schedule, ChecksTwoMinutesPastEachHour) {
         EXPECT_EQ(next_hourly_check(now.count()), next.count()) << now.count();
     }
     EXPECT_EQ(next_hourly_check(kLatest - 1), kLatest);
+}
+
+TEST(Schedule, ARefreshForACheckIsFollowedByTheNextHoursWhereverTheWallClockStands) {
+    const Millis check = 11h + 2min;
+    const std::pair<Millis, Millis> cases[] = {
+        {check - 200ms, 12h + 2min},
+        {check, 12h + 2min},
+        {check + 200ms, 12h + 2min},
+        {check - 30min, 12h + 2min},
+        {check + 8h + 30min, 20h + 2min},
+        // Set back by more than half an hour, it is followed as it reads.
+        {check - 30min - 1ms, 11h + 2min},
+    };
+    for (const auto& [now, next] : cases) {
+        EXPECT_EQ(next_hourly_check(now.count(), check.count()), next.count()) << now.count();
+    }
+    EXPECT_EQ(next_hourly_check(kLatest, kEarliest), kLatest);
+    EXPECT_EQ(next_hourly_check(kEarliest, kLatest), next_hourly_check(kEarliest));
+}
+
+TEST(Schedule, ASleepIsTheWallClocksLeadOfMinutes) {
+    const std::tuple<Duration, Millis, std::optional<Millis>> cases[] = {
+        {1min, 1min + 5s, std::nullopt},
+        {1min, 1min - 1h, std::nullopt},
+        {1min, 3min - 1ms, std::nullopt},
+        {1min, 3min, 2min},
+        {0s, 8h, 8h},
+        {0s, 30 * 24h, 24h},
+    };
+    for (const auto& [monotonic, wall, asleep] : cases) {
+        EXPECT_EQ(time_asleep(monotonic, wall), asleep) << wall.count();
+    }
 }
 
 TEST(Schedule, SleepsBetweenNothingAndADay) {

@@ -16,6 +16,10 @@ constexpr Logger kLog{"qvn::app::feed"};
 constexpr std::size_t kEventCapacity = 64;
 constexpr Millis kRefreshRetryPause = 5min;
 constexpr Millis kLeastCatchUpPause = 1s;
+/// On some systems the monotonic clock stands still while the PC sleeps, so a wait counted on it
+/// ends as much later as the sleep lasted. A look at both clocks every minute notices the sleep
+/// soon after the PC wakes, for the cost of a pass of the loop that finds nothing due.
+constexpr Duration kSleepWatch = 1min;
 
 FeedState initial_state(const App& app) {
     const Config config = app.config();
@@ -45,25 +49,28 @@ Run::~Run() {
 }
 
 Task<Run::End> Run::follow(async::TickReceiver& settings) {
+    async::Clock& clock = app_->clock;
+    last_look_ = {clock.now(), clock.now_ms()};
     set_server(*app_, state_.base, state_.token.has_value());
     adopt(co_await introduce());
     co_await refresh();
 
-    for (async::Clock& clock = app_->clock;;) {
+    for (;;) {
         co_await writer_.write_if_due(state_);
 
-        enum class Wake { timer, write, install, event, settings };
-        const Instant due = introduced_ ? next_refresh_ : std::min(next_refresh_, ask_again_);
+        enum class Wake { timer, watch, write, install, event, settings };
         const Wake wake = co_await async::select<Wake>(
-            clock.at(next_catch_up(due)), async::only_if(state_.dirty, writer_.due()),
-            writer_.install_found(), events_.ready(), settings.changed());
+            clock.at(next_catch_up(due())), clock.after(kSleepWatch),
+            async::only_if(state_.dirty, writer_.due()), writer_.install_found(), events_.ready(),
+            settings.changed());
         if (wake == Wake::settings) co_return End::restart;
+        notice_sleep();
         if (wake == Wake::install) writer_.make_due();
         if (wake == Wake::event) {
             if (const auto end = co_await handle(*events_.receive())) co_return *end;
         }
 
-        if (clock.now() >= due) {
+        if (clock.now() >= due()) {
             // At login the program is often up before the network is.
             if (!introduced_) {
                 if (const Introduction again = co_await introduce(); again.complete) adopt(again);
@@ -72,6 +79,10 @@ Task<Run::End> Run::follow(async::TickReceiver& settings) {
         }
         co_await catch_up_where_due();
     }
+}
+
+Instant Run::due() const {
+    return introduced_ ? next_refresh_ : std::min(next_refresh_, ask_again_);
 }
 
 Instant Run::first_refreshed() const {
@@ -127,6 +138,9 @@ void Run::adopt(const Introduction& introduction) {
 }
 
 Task<> Run::refresh() {
+    const async::Clock& clock = app_->clock;
+    // Only a refresh that the hourly schedule started answers its check.
+    const auto answered = clock.now() >= next_refresh_ ? next_check_ : std::nullopt;
     const auto list = co_await app_->web_client.markets(state_.base, state_.token);
     if (!list) kLog.debug("feed: GET /api/v1/ah: {}", list.error());
 
@@ -137,17 +151,17 @@ Task<> Run::refresh() {
     // A snapshot's history was a small block for each key.
     os::trim_heap();
 
-    const async::Clock& clock = app_->clock;
     if (!first_refreshed_) first_refreshed_ = clock.now();
     if (state_.refresh_error) {
         next_refresh_ = clock.now() + kRefreshRetryPause;
+        next_check_.reset();
     } else {
         show_standing_error();
         // The wait is aligned once, by the wall clock as it reads now. If that clock is set on or
         // back meanwhile, the next refresh still comes within the hour, and aligns anew.
         const std::int64_t now_ms = clock.now_ms();
-        next_refresh_ =
-            clock.now() + prices::delay_until(prices::next_hourly_check(now_ms), now_ms);
+        next_check_ = prices::next_hourly_check(now_ms, answered);
+        next_refresh_ = clock.now() + prices::delay_until(*next_check_, now_ms);
     }
 }
 
@@ -216,6 +230,17 @@ void Run::show_standing_error() {
     } else {
         clear_feed_error(*app_);
     }
+}
+
+void Run::notice_sleep() {
+    const async::Clock& clock = app_->clock;
+    const Look look{clock.now(), clock.now_ms()};
+    const auto asleep =
+        prices::time_asleep(look.at - last_look_.at, Millis(look.wall_ms - last_look_.wall_ms));
+    last_look_ = look;
+    if (!asleep) return;
+    next_refresh_ -= *asleep;
+    ask_again_ -= *asleep;
 }
 
 Task<std::optional<Run::End>> Run::handle(live::LiveEvent event) {

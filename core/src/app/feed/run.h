@@ -42,6 +42,9 @@ private:
         bool complete = false;  ///< Both questions were answered, with the token or without.
     };
 
+    /// When the next refresh, or the repeat of an incomplete introduction, is due.
+    Instant due() const;
+
     Task<Introduction> introduce();
     void adopt(const Introduction& introduction);
     /// Shows a failed question as the feed's error too, until the first refresh has ended: against
@@ -60,6 +63,9 @@ private:
     Instant next_catch_up(Instant deadline) const;
     void show_standing_error();
 
+    /// Brings forward what fell due while the PC slept.
+    void notice_sleep();
+
     Task<std::optional<End>> handle(live::LiveEvent event);
     Task<> announce(const std::string& market_id, api::LiveFiles files);
 
@@ -74,6 +80,14 @@ private:
     // prices a day behind. Only the hour's alignment comes from the wall clock.
     Instant ask_again_;  ///< When to repeat an incomplete introduction.
     Instant next_refresh_;
+    /// The hourly check that `next_refresh_` waits for, in Unix ms; none while it waits to repeat a
+    /// refresh that failed.
+    std::optional<std::int64_t> next_check_;
+    /// Both clocks as the loop last woke.
+    struct Look {
+        Instant at;
+        std::int64_t wall_ms = 0;
+    } last_look_;
 };
 
 }  // namespace qvn::app::feed
