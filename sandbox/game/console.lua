@@ -52,6 +52,7 @@ function COMMANDS.chat(game) return game:takeChat() end
 function COMMANDS.errors(game) return game.errors end
 function COMMANDS.skip(game, _, seconds) game:frame(number(seconds)) end
 function COMMANDS.move(_, window, x, y) window.move(number(x), number(y)) end
+function COMMANDS.title(_, window, ...) window.retitle(table.concat({ ... }, " ")) end
 
 function COMMANDS.resize(game, window, width, height)
   window.resize(number(width), number(height))

@@ -9,7 +9,7 @@ local system = require("host.system")
 local window = require("host.window")
 
 local USAGE = "usage: qvn-game --addons FOLDER [--saved FOLDER] [--seed N] [--auctions N] "
-  .. "[--faction Alliance|Horde] [--x N] [--y N] [--width N] [--height N]"
+  .. "[--faction Alliance|Horde] [--x N] [--y N] [--width N] [--height N] [--title TEXT]"
 local WORLD = { r = 38, g = 52, b = 46 } -- the colour of everything behind the interface
 
 local function folderAt(path)
@@ -28,6 +28,7 @@ end
 local OPTIONS = {
   addons = folderAt, saved = createdFolderAt, faction = faction, seed = tonumber,
   auctions = tonumber, x = tonumber, y = tonumber, width = tonumber, height = tonumber,
+  title = tostring,
 }
 
 local function parseOptions(arguments)
@@ -105,7 +106,8 @@ end
 local options = parseOptions({ ... })
 math.randomseed(system.now() * 1000 % 2 ^ 31)
 local game = Game.new(options)
-assert(window.open("World of Warcraft", options.x or 0, options.y or 0, game.width, game.height))
+local title = options.title or "World of Warcraft"
+assert(window.open(title, options.x or 0, options.y or 0, game.width, game.height))
 game:login()
 draw(game)
 say("ready\n")

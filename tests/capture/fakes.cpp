@@ -37,6 +37,7 @@ public:
             screen_.upcoming.pop_front();
             return answer;
         }
+        if (screen_.stalled) return os::Acquired::no_new_frame;
         EXPECT_TRUE(box.size().fits_in(screen_.texture));
         EXPECT_TRUE(os::Rect(0, 0, kWidth, kHeight).holds(box));
         screen_.copied.push_back(box);

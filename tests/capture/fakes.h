@@ -58,7 +58,8 @@ public:
     bool hdr = false;
     std::optional<os::Rect> game_window;
     bool minimised = false;
-    std::optional<Error> refusal;               ///< Of every duplication.
+    bool stalled = false;          ///< The game shows no new frame, as while it hitches.
+    std::optional<Error> refusal;  ///< Of every duplication.
     std::deque<Result<os::Acquired>> upcoming;  ///< What comes before the next copied frame.
 
     int opens = 0;

@@ -9,6 +9,12 @@ namespace {
 using os::Rect;
 namespace painter = strip::painter;
 
+/// The first or the second half of a pass: neither is the whole transfer.
+std::vector<strip::BulkFrame> half_of(const std::vector<strip::BulkFrame>& pass, bool second) {
+    const auto middle = pass.begin() + static_cast<std::ptrdiff_t>(pass.size() / 2);
+    return second ? std::vector(middle, pass.end()) : std::vector(pass.begin(), middle);
+}
+
 class CaptureThread : public testing::Test {
 protected:
     /// Runs the thread's body here, through the clock's script, and shuts it down at `end`.
@@ -170,33 +176,105 @@ TEST_F(CaptureThread, ReadsTheBulkRowsOfAStripFoundAnywhereInTheFallbackBox) {
     }
 }
 
-TEST_F(CaptureThread, MovesFromTheFallbackBoxToTheWindowBetweenTransfers) {
+TEST_F(CaptureThread, MovesFromTheFallbackBoxToTheWindowOnlyBetweenTransfers) {
     constexpr strip::StripLock kUnderTitleBar{0, 50, 8};
     const auto book = painter::sample_book(1000);
-    const auto pass = painter::chunk_frames(9, painter::encode(book));
-    const auto frames = static_cast<int>(pass.size());
-    ASSERT_THAT(frames, testing::AllOf(testing::Ge(4), testing::Le(30)));
-    screen.canvas.paint(strip::StripPayload{.seq = ++seq}, kUnderTitleBar);
-    clock.at(3s, [&] { screen.game_window = Rect{0, 50, 1280, 200}; });
-    // The first pass misses its last chunk, and the look at 5 s comes three frames into the
-    // second: a new session could not complete the transfer.
-    auto first_pass = pass;
-    first_pass.pop_back();
-    const Duration start = 5s - (frames + 2) * 100ms;
-    const Duration end = send(start, first_pass, pass, 9, kUnderTitleBar);
-    clock.at(end - 50ms, [&] { EXPECT_EQ(reader->get().session, 1U) << "mid transfer"; });
-    clock.at(end + 200ms, [&] {
-        EXPECT_EQ(reader->get().session, 2U);
-        screen.game_window = Rect{0, 0, 1280, 200};
-    });
-    run_until(16s);
+    const auto chunks = painter::chunk_frames(9, painter::encode(book));
+    const auto fragments = painter::stream_frames(9, book.at, painter::encode_streamed(book));
+    ASSERT_THAT(chunks.size(), testing::AllOf(testing::Ge(4U), testing::Le(30U)));
+    ASSERT_THAT(fragments.size(), testing::AllOf(testing::Ge(4U), testing::Le(30U)));
+    // When the look at 5 s finds the window, each of these alone is a transfer that a new session
+    // would lose: one that the strip names but has sent nothing of yet, and half of one held, of
+    // chunks or of fragments, while the strip names none. Then the game stalls for longer than the
+    // strip stays live, which is no reason to move either. Only the halves together make the book.
+    const struct {
+        std::string_view name;
+        std::vector<strip::BulkFrame> before;
+        std::uint16_t named_at_the_look;
+        std::vector<strip::BulkFrame> after;
+    } cases[] = {
+        {"named, nothing sent yet", {}, 9, chunks},
+        {"chunks held", half_of(chunks, false), 0, half_of(chunks, true)},
+        {"fragments held", half_of(fragments, false), 0, half_of(fragments, true)},
+    };
+    for (const auto& [name, before, named_at_the_look, after] : cases) {
+        SCOPED_TRACE(name);
+        const Duration start = clock.elapsed();
+        shutdown.send(false);
+        screen.game_window.reset();
+        screen.wipe().paint(strip::StripPayload{.seq = ++seq}, kUnderTitleBar);
+        clock.at(start + 3s, [&] { screen.game_window = Rect{0, 50, 1280, 200}; });
 
-    EXPECT_EQ(reader->get().session, 2U) << "a live strip in its window is not looked after";
-    EXPECT_EQ(reader->get().transfers.books_total, 1U);
-    EXPECT_THAT(reader->get().transfers.books.take(), testing::ElementsAre(book));
+        const auto gap = static_cast<int>(before.size()) * 100ms;
+        const Duration paused = play(start + 4800ms - gap, before, 9, kUnderTitleBar);
+        const strip::StripPayload between{.seq = ++seq, .addon = {.transfer = named_at_the_look}};
+        clock.at(paused, [=, this] { screen.canvas.paint(between, kUnderTitleBar); });
+        clock.at(start + 5200ms, [&] { screen.stalled = true; });
+        clock.at(start + 5900ms, [&] {
+            EXPECT_EQ(reader->get().strip, StripState::stale);
+            screen.stalled = false;
+        });
+        const Duration end = play(start + 6s, after, 9, kUnderTitleBar);
+        const strip::StripPayload idle{.seq = ++seq};
+        clock.at(end, [=, this] { screen.canvas.paint(idle, kUnderTitleBar); });
+
+        clock.at(end - 50ms, [&] { EXPECT_EQ(reader->get().session, 1U) << "mid transfer"; });
+        clock.at(end + 400ms, [&] {
+            EXPECT_EQ(reader->get().session, 2U);
+            screen.game_window = Rect{0, 0, 1280, 200};
+        });
+        run_until(end + 6s);
+
+        EXPECT_EQ(reader->get().session, 2U) << "a live strip in its window is not looked after";
+        EXPECT_THAT(reader->get().transfers.books.take(), testing::ElementsAre(book));
+    }
     EXPECT_EQ(times_logged("gave up"), 0);
-    EXPECT_EQ(times_logged("capturing the strip found_window=false search=(0, 0, 512, 64)"), 1);
-    EXPECT_EQ(times_logged("capturing the strip found_window=true search=(0, 50, 512, 114)"), 1);
+    EXPECT_EQ(times_logged("capturing the strip found_window=false search=(0, 0, 512, 64)"), 3);
+    EXPECT_EQ(times_logged("capturing the strip found_window=true search=(0, 50, 512, 114)"), 3);
+}
+
+TEST_F(CaptureThread, FollowsAGameClosedInMidTransferOnceItsStripIsGone) {
+    constexpr strip::StripLock kUnderTitleBar{0, 50, 8};
+    constexpr strip::StripLock kElsewhere{600, 100, 4};
+    const auto book = painter::sample_book(200);
+    const auto pass = painter::chunk_frames(9, painter::encode(book));
+    screen.canvas.paint(strip::StripPayload{.seq = ++seq}, kUnderTitleBar);
+    // The strip last named a transfer, and part of it is held: neither can hold the session for
+    // good, or the game's new window would never be read.
+    const auto first_half = half_of(pass, false);
+    clock.at(play(1s, first_half, 9, kUnderTitleBar), [&] { screen.wipe(); });
+    clock.at(4s, [&] {
+        screen.game_window = Rect{600, 100, 1280, 200};
+        screen.canvas.paint(strip::StripPayload{.seq = ++seq}, kElsewhere);
+    });
+    clock.at(14s, [&] { EXPECT_EQ(reader->get().session, 2U); });
+    run_until(send(15s, pass, {}, 9, kElsewhere) + 1s);
+
+    EXPECT_THAT(reader->get().transfers.books.take(), testing::ElementsAre(book));
+}
+
+TEST_F(CaptureThread, EndsASessionAtOnceWhenItsOwnWindowMovesAndSaysWhatItHeld) {
+    constexpr strip::StripLock kBefore{0, 50, 8};
+    constexpr strip::StripLock kAfter{600, 100, 4};
+    const auto book = painter::sample_book(200);
+    const auto pass = painter::chunk_frames(9, painter::encode(book));
+    screen.game_window = Rect{0, 50, 1280, 200};
+    screen.canvas.paint(strip::StripPayload{.seq = ++seq}, kBefore);
+    // Half of the first pass is held when the window moves in mid-transfer.
+    const auto first_half = half_of(pass, false);
+    const strip::StripPayload sending{.seq = ++seq, .addon = {.transfer = 9}};
+    clock.at(play(1s, first_half, 9, kBefore), [&] {
+        screen.game_window = Rect{600, 100, 1280, 200};
+        screen.wipe().paint(sending, kAfter);
+    });
+    clock.at(5300ms, [&] { EXPECT_EQ(reader->get().session, 2U) << "at the look at 5 s"; });
+    run_until(send(5500ms, pass, {}, 9, kAfter) + 1s);
+
+    EXPECT_THAT(reader->get().transfers.books.take(), testing::ElementsAre(book));
+    EXPECT_EQ(times_logged(fmt::format("INFO qvn::strip::stream: gave up transfer 9 with {} of {} "
+                                       "chunks: its capture session ended",
+                                       first_half.size(), pass.size())),
+              1);
 }
 
 TEST_F(CaptureThread, HandsOnABookOnceWheneverTheSessionRestartsAfterItsFirstPass) {

@@ -28,8 +28,10 @@ std::optional<os::Rect> to_rect(const std::optional<SearchRect>& edges) {
 }
 
 /// Whether the addon is sending a transfer, or part of one is held: a new session would start it
-/// over. One that stalls holds the session only until reassembly gives it up.
-bool is_mid_transfer(const strip::StreamState& stream, Instant now) {
+/// over. One that stalls holds the session only until reassembly gives it up, and none does once
+/// the strip is gone, since nothing more of it is coming.
+bool is_mid_transfer(const strip::StreamState& stream, StripState strip, Instant now) {
+    if (strip == StripState::gone) return false;
     if (stream.payload && stream.payload->addon.transfer != 0) return true;
     return strip::stream::transfer_progress(stream.transfers, now) ||
            strip::stream::stream_progress(stream.streams, now);
@@ -116,17 +118,17 @@ private:
             const StripState strip = publish_snapshot(session.stream(), &session.decoder(), now);
             session.release_completed();
 
-            // A live strip costs no lookups once its window is known. Without it, the strip was
-            // found in the fallback box, where the window's own box serves better: it is followed
-            // there, but only between transfers, which a new session would lose.
-            const bool looking = strip != StripState::live || !session.settings().window;
+            // A live strip costs no lookups once its window is known, and a session whose own
+            // window has moved goes at once: the strip is no longer where it looks. Without the
+            // window, the strip was found in the fallback box, where the window's own box serves
+            // better: it is followed there, but only between transfers, which a new session would
+            // lose, even while the strip stops for a moment, as it does when the game hitches.
+            const bool own_window = session.settings().window.has_value();
             if (now - last_window_check >= kWindowCheckInterval) {
                 last_window_check = now;
-                moved = looking && window_moved(session);
+                moved = (strip != StripState::live || !own_window) && window_moved(session);
             }
-            if (moved && (strip != StripState::live || !is_mid_transfer(session.stream(), now))) {
-                break;
-            }
+            if (moved && (own_window || !is_mid_transfer(session.stream(), strip, now))) break;
         }
         return {};
     }

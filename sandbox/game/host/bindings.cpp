@@ -50,6 +50,11 @@ int move(lua_State* lua) {
     return 0;
 }
 
+int retitle(lua_State* lua) {
+    window_of(lua).retitle(luaL_checkstring(lua, 1));
+    return 0;
+}
+
 int resize(lua_State* lua) {
     const int width = int_at(lua, 1);
     const int height = int_at(lua, 2);
@@ -135,6 +140,7 @@ void offer_host_modules(lua_State* lua, Host& host) {
           {{"open", open},
            {"move", move},
            {"resize", resize},
+           {"retitle", retitle},
            {"setColor", set_color},
            {"fill", fill},
            {"write", write},

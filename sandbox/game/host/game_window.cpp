@@ -50,6 +50,11 @@ void GameWindow::move(int x, int y) {
     present();
 }
 
+void GameWindow::retitle(const char* title) {
+    XStoreName(display_, window_, title);
+    XSync(display_, False);
+}
+
 void GameWindow::resize(int width, int height) {
     width_ = width;
     height_ = height;

@@ -27,6 +27,9 @@ public:
 
     void move(int x, int y);
 
+    /// What the window is called, and so whether the companion can find it.
+    void retitle(const char* title);
+
     /// What was drawn is lost.
     void resize(int width, int height);
 

@@ -2,12 +2,18 @@
 
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
+import { until } from '../../../sandbox/lib/sandbox.mjs';
 import { expectPricesInGame, expectUploaded, scenario, startPaired } from '../support/scenario.mjs';
 
 /** A house whose first pass outlasts the five seconds between two looks for the window. */
 const LARGE = { auctions: 8000 };
 
 const partOfABook = ({ game }) => game.receiving?.held > 5;
+
+const GAME_TITLE = 'World of Warcraft';
+
+/** What the companion says when it reads the strip in the corner of a window at (0, 50). */
+const IN_THE_WINDOW = 'capturing the strip found_window=true search=(0, 50, 512, 114)';
 
 describe('the game', { concurrency: true }, () => {
   it('is found when it is installed and started after the companion', scenario(async (sandbox) => {
@@ -27,14 +33,21 @@ describe('the game', { concurrency: true }, () => {
     await expectPricesInGame(sandbox);
   }, { installed: false }));
 
-  it('is read when it starts after the companion a little way down the screen', scenario(
+  it('is read a little way down the screen before its window is found, and then in it', scenario(
     async (sandbox) => {
-      // The companion looks in the screen's corner without the window, and finds the strip there
-      // with its bulk rows reaching out of the corner.
+      // Until the companion finds the window, it looks in the screen's corner and finds the strip
+      // there, with its bulk rows reaching out of the corner. Once it finds the window, it moves
+      // there when the book in flight has come.
+      const { companion } = sandbox;
       await startPaired(sandbox);
-      await sandbox.startGame({ x: 0, y: 50 });
-      await sandbox.scan();
+      const game = await sandbox.startGame({ x: 0, y: 50, title: 'Untitled', ...LARGE });
+      await sandbox.scan(async () => {
+        await companion.waitFor(partOfABook);
+        await game.command(`title ${GAME_TITLE}`);
+      });
       await expectUploaded(sandbox);
+      await until('the move to the window', () => companion.log().includes(IN_THE_WINDOW));
+      assert.doesNotMatch(companion.log(), /gave up .*: its capture session ended/);
     },
   ));
 
