@@ -178,7 +178,7 @@ TEST_F(UploadQueue, AFailedWriteKeepsThePreviousBookAndIsTriedAgainAtEachSave) {
     queue.save();
     queue.save();
     EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow)));
-    const std::string failed = path_text(folder / stored("books/" + kHorde + ".json.gz"));
+    const std::string failed = path_text(folder / stored("books/" + kHorde + ".json.tmp"));
     EXPECT_THAT(text::split(log.text(), '\n'),
                 ElementsAre(HasSubstr(" WARN qvn::app::queue: couldn't save the book queue of "
                                       "localhost_8787: " +

@@ -6,6 +6,7 @@ namespace qvn {
 namespace {
 
 using test::must;
+using testing::StartsWith;
 
 TEST(Files, ReplaceOverwritesTheFileAndAStaleTemporary) {
     const test::TempFolder folder;
@@ -19,13 +20,19 @@ TEST(Files, ReplaceOverwritesTheFileAndAStaleTemporary) {
     EXPECT_THAT(must(fs::list(folder.path())), testing::ElementsAre(path_from_text("größe.txt")));
 }
 
-TEST(Files, AFailedReplaceLeavesThePreviousFile) {
+// The caller cannot tell whether the temporary file or the rename failed.
+TEST(Files, AFailedReplaceLeavesThePreviousFileAndNamesTheOneThatFailed) {
     const test::TempFolder folder;
     const Path file = folder.write("file", "old");
     must(fs::create_folder(folder / "file.tmp"));
-
-    EXPECT_FALSE(fs::replace_file(file, folder / "file.tmp", "new"));
+    const auto unwritten = fs::replace_file(file, folder / "file.tmp", "new");
+    EXPECT_THAT(unwritten.error().message, StartsWith(path_text(folder / "file.tmp") + ": "));
     EXPECT_EQ(folder.read("file"), "old");
+
+    must(fs::create_folder(folder / "taken"));
+    const auto unrenamed = fs::replace_file(folder / "taken", folder / "taken.tmp", "new");
+    EXPECT_THAT(unrenamed.error().message, StartsWith(path_text(folder / "taken") + ": "));
+    EXPECT_EQ(fs::kind(folder / "taken"), fs::Kind::folder);
 }
 
 TEST(Files, TellsMissingFromUnreadable) {

@@ -42,7 +42,7 @@ SharedBook read_book(const Path& file) {
 
 Result<void> write_if_changed(const Path& file, std::string_view content) {
     if (fs::read_file(file) == content) return {};
-    TRY(fs::create_folders(file.parent_path()));
+    TRY(context(fs::create_folders(file.parent_path()), "{}", file.parent_path()));
     return fs::replace_file(file, Path(file).replace_extension("tmp"), content);
 }
 
@@ -79,16 +79,13 @@ Result<void> save_books(const Path& host_folder, const Books& books) {
             index[market] = {.at = queued.book->at, .pending = queued.pending};
             continue;
         }
-        if (saved) saved = std::unexpected(written.error().context("{}", file));
+        if (saved) saved = written;
         // The market's previous book is still on the disk, and its entry has to go on matching it.
         if (auto previous = read_index(host_folder)) index.insert(previous->extract(market));
     }
 
     const auto written = write_if_changed(index_file(host_folder), api::serialize_index(index));
-    if (!written && saved) {
-        saved = std::unexpected(written.error().context("{}", index_file(host_folder)));
-    }
-    return saved;
+    return saved ? written : saved;
 }
 
 }  // namespace qvn::app::queue
