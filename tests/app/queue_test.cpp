@@ -190,7 +190,8 @@ TEST_F(UploadQueue, AFailedWriteIsToldOnceAndLandsAtTheLastSave) {
     EXPECT_THAT(text::split(log.text(), '\n'),
                 ElementsAre(HasSubstr(" WARN qvn::app::queue: couldn't save the book queue of "
                                       "localhost_8787: " +
-                                      path_text(held) + ": "),
+                                      path_text(folder / stored("books/" + kHorde + ".json.gz")) +
+                                      ": " + path_text(held) + ": "),
                             HasSubstr(" INFO qvn::app::queue: saved the book queue of "
                                       "localhost_8787 again"),
                             HasSubstr(" WARN qvn::app::queue: couldn't save the book queue of "

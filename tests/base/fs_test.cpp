@@ -6,6 +6,8 @@ namespace qvn {
 namespace {
 
 using test::must;
+using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 TEST(Files, ReplaceOverwritesTheFileAndAStaleTemporary) {
@@ -20,8 +22,9 @@ TEST(Files, ReplaceOverwritesTheFileAndAStaleTemporary) {
     EXPECT_THAT(must(fs::list(folder.path())), testing::ElementsAre(path_from_text("größe.txt")));
 }
 
-// The caller cannot tell whether the temporary file or the rename failed.
-TEST(Files, AFailedReplaceLeavesThePreviousFileAndNamesTheOneThatFailed) {
+// The caller names its file, and cannot tell from that whether the temporary one or the rename
+// failed.
+TEST(Files, AFailedReplaceLeavesThePreviousFileAndNamesATemporaryFileThatFailed) {
     const test::TempFolder folder;
     const Path file = folder.write("file", "old");
     must(fs::create_folder(folder / "file.tmp"));
@@ -31,7 +34,7 @@ TEST(Files, AFailedReplaceLeavesThePreviousFileAndNamesTheOneThatFailed) {
 
     must(fs::create_folder(folder / "taken"));
     const auto unrenamed = fs::replace_file(folder / "taken", folder / "taken.tmp", "new");
-    EXPECT_THAT(unrenamed.error().message, StartsWith(path_text(folder / "taken") + ": "));
+    EXPECT_THAT(unrenamed.error().message, Not(HasSubstr(path_text(folder / "taken.tmp"))));
     EXPECT_EQ(fs::kind(folder / "taken"), fs::Kind::folder);
 }
 

@@ -31,7 +31,7 @@ Result<void> replace_file(const Path& file, const Path& temporary, std::string_v
     for (int tried = 1;; ++tried) {
         auto renamed = fs::rename(temporary, file);
         if (renamed) break;
-        if (tried >= tries.count) return context(std::move(renamed), "{}", file);
+        if (tried >= tries.count) return renamed;
         std::this_thread::sleep_for(tries.pause);
     }
     // The new file is in place, so a folder that cannot be flushed is no failure to report.

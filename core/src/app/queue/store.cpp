@@ -42,7 +42,7 @@ SharedBook read_book(const Path& file) {
 
 Result<void> write_if_changed(const Path& file, std::string_view content) {
     if (fs::read_file(file) == content) return {};
-    TRY(context(fs::create_folders(file.parent_path()), "{}", file.parent_path()));
+    TRY(fs::create_folders(file.parent_path()));
     return fs::replace_file(file, Path(file).replace_extension("tmp"), content);
 }
 
@@ -79,13 +79,16 @@ Result<void> save_books(const Path& host_folder, const Books& books) {
             index[market] = {.at = queued.book->at, .pending = queued.pending};
             continue;
         }
-        if (saved) saved = written;
+        if (saved) saved = std::unexpected(written.error().context("{}", file));
         // The market's previous book is still on the disk, and its entry has to go on matching it.
         if (auto previous = read_index(host_folder)) index.insert(previous->extract(market));
     }
 
     const auto written = write_if_changed(index_file(host_folder), api::serialize_index(index));
-    return saved ? written : saved;
+    if (!written && saved) {
+        saved = std::unexpected(written.error().context("{}", index_file(host_folder)));
+    }
+    return saved;
 }
 
 }  // namespace qvn::app::queue
