@@ -38,7 +38,7 @@ protected:
 
     void store(const std::string& market, std::int64_t at) {
         queue.push_book(kHost, small_book(market, at));
-        queue.save();
+        queue.save(clock);
     }
 
     static std::string stored(std::string_view name) {
@@ -57,7 +57,7 @@ TEST_F(UploadQueue, KeepsTheNewerBookOfAMarketAndOffersTheOldestFirst) {
     queue.push_book(kHost, small_book(kAlliance, kNow - 3));
     EXPECT_FALSE(queue.notified().take());
 
-    queue.save();
+    queue.save(clock);
     EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow - 2), Pair(kAlliance, kNow - 1)));
     EXPECT_EQ(folder.read(stored("books.json")),
               R"({"forever.normal.alliance.us":{"at":999999999,"pending":true},)"
@@ -163,28 +163,40 @@ TEST_F(UploadQueue, AKillBetweenABookAndItsIndexLosesNothing) {
 }
 
 // A scanner holds the file, or the disk is full for a minute. While paired the uploader saves every
-// few seconds, which must not log each time; the save at a quit must still write the book.
-TEST_F(UploadQueue, AFailedWriteKeepsThePreviousBookAndIsTriedAgainAtEachSave) {
+// few seconds, which must not log each time; the save at a quit must still write the book. Each run
+// of failures is told once, naming the file that failed, and so is its end.
+TEST_F(UploadQueue, AFailedWriteIsToldOnceAndLandsAtTheLastSave) {
     const test::LogCapture log;
     store(kHorde, kNow - 1);
-    const Path obstacle = folder / stored("books/" + kHorde + ".json.tmp");
-    must(fs::create_folder(obstacle));
+    const Path held = folder / stored("books/" + kHorde + ".json.tmp");
+    must(fs::create_folder(held));
 
     store(kHorde, kNow);
-    for (int pass = 0; pass < 8; ++pass) queue.save();
+    for (int pass = 0; pass < 8; ++pass) {
+        clock.advance(5s);
+        queue.save(clock);
+    }
     EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow - 1)));
 
-    must(fs::remove(obstacle));
-    queue.save();
-    queue.save();
+    must(fs::remove(held));
+    queue.save_now(clock);
     EXPECT_THAT(after_restart(), ElementsAre(Pair(kHorde, kNow)));
-    const std::string failed = path_text(folder / stored("books/" + kHorde + ".json.gz"));
+    store(kHorde, kNow + 1);
+    store(kHorde, kNow + 2);
+
+    const Path taken = folder / stored("books/" + kAlliance + ".json.gz");
+    must(fs::create_folder(taken));
+    store(kAlliance, kNow);
     EXPECT_THAT(text::split(log.text(), '\n'),
                 ElementsAre(HasSubstr(" WARN qvn::app::queue: couldn't save the book queue of "
                                       "localhost_8787: " +
-                                      failed + ": "),
+                                      path_text(folder / stored("books/" + kHorde + ".json.gz")) +
+                                      ": " + path_text(held) + ": "),
                             HasSubstr(" INFO qvn::app::queue: saved the book queue of "
                                       "localhost_8787 again"),
+                            HasSubstr(" WARN qvn::app::queue: couldn't save the book queue of "
+                                      "localhost_8787: " +
+                                      path_text(taken) + ": "),
                             ""));
 }
 
@@ -244,7 +256,7 @@ TEST_F(UploadQueue, EveryHostKeepsItsBooksInAFolderOfItsOwn) {
         queue.push_book(host, small_book(kHorde, kNow));
         names.push_back(name);
     }
-    queue.save();
+    queue.save(clock);
 
     EXPECT_THAT(must(fs::list(folder.path())), ElementsAre("uploads"));
     EXPECT_THAT(must(fs::list(folder / "uploads")), UnorderedElementsAreArray(names));

@@ -6,6 +6,9 @@ namespace qvn {
 namespace {
 
 using test::must;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
 
 TEST(Files, ReplaceOverwritesTheFileAndAStaleTemporary) {
     const test::TempFolder folder;
@@ -19,13 +22,20 @@ TEST(Files, ReplaceOverwritesTheFileAndAStaleTemporary) {
     EXPECT_THAT(must(fs::list(folder.path())), testing::ElementsAre(path_from_text("größe.txt")));
 }
 
-TEST(Files, AFailedReplaceLeavesThePreviousFile) {
+// The caller names its file, and cannot tell from that whether the temporary one or the rename
+// failed.
+TEST(Files, AFailedReplaceLeavesThePreviousFileAndNamesATemporaryFileThatFailed) {
     const test::TempFolder folder;
     const Path file = folder.write("file", "old");
     must(fs::create_folder(folder / "file.tmp"));
-
-    EXPECT_FALSE(fs::replace_file(file, folder / "file.tmp", "new"));
+    const auto unwritten = fs::replace_file(file, folder / "file.tmp", "new");
+    EXPECT_THAT(unwritten.error().message, StartsWith(path_text(folder / "file.tmp") + ": "));
     EXPECT_EQ(folder.read("file"), "old");
+
+    must(fs::create_folder(folder / "taken"));
+    const auto unrenamed = fs::replace_file(folder / "taken", folder / "taken.tmp", "new");
+    EXPECT_THAT(unrenamed.error().message, Not(HasSubstr(path_text(folder / "taken.tmp"))));
+    EXPECT_EQ(fs::kind(folder / "taken"), fs::Kind::folder);
 }
 
 TEST(Files, TellsMissingFromUnreadable) {

@@ -114,7 +114,7 @@ Task<> shutdown(Core core) {
     for (const async::TaskHandle& task : core.tasks) {
         co_await async::wait_unless(task.ended(), app.clock.after(kStopGrace));
     }
-    co_await app.runtime.blocking([&] { app.queue.save(); });
+    co_await app.runtime.blocking([&] { app.queue.save_now(app.clock); });
 }
 
 }  // namespace qvn::app::runtime

@@ -27,7 +27,7 @@ Result<void> replace_file(const Path& file, const Path& temporary, std::string_v
                           RenameTries tries) {
     // Without the flush, a power cut soon after the rename can leave the file empty; without the
     // folder's, it can undo the rename.
-    TRY(write_durably(temporary, content));
+    TRY(context(write_durably(temporary, content), "{}", temporary));
     for (int tried = 1;; ++tried) {
         auto renamed = fs::rename(temporary, file);
         if (renamed) break;

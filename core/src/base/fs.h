@@ -52,7 +52,9 @@ struct RenameTries {
 
 /// Writes `content` durably to `temporary`, a sibling of `file`, and renames that over `file`.
 /// After a failure the previous file is intact, and the temporary one may be left behind. So after
-/// a power cut `file` holds either the old content or the new.
+/// a power cut `file` holds either the old content or the new. A failed rename is an error of
+/// `file`, which callers name; when writing `temporary` failed, the error starts with its path,
+/// since the caller could not tell that from the rename.
 Result<void> replace_file(const Path& file, const Path& temporary, std::string_view content,
                           RenameTries tries = {});
 

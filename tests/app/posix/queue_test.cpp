@@ -1,5 +1,6 @@
 #include "app/books.h"
 #include "app/queue/book_queue.h"
+#include "async/manual_clock.h"
 #include "support/posix/disk_steps.h"
 #include "support/support.h"
 
@@ -14,7 +15,7 @@ TEST(UploadQueueOnDisk, EachFileIsOnTheDiskBeforeItReplacesTheOldOne) {
     BookQueue queue(folder.path(), kNow);
     const test::DiskSteps disk(folder / "uploads/localhost_8787");
     queue.push_book("localhost:8787", test::small_book(test::kHorde, kNow));
-    queue.save();
+    queue.save(async::ManualClock(kNow));
     const std::string book = "books/" + test::kHorde + ".json";
     // As each file is now, which is what it was when flushed.
     const auto flushed = [&](const std::string& file, const std::string& temporary) {
@@ -26,6 +27,40 @@ TEST(UploadQueueOnDisk, EachFileIsOnTheDiskBeforeItReplacesTheOldOne) {
                                      "rename " + book + ".tmp " + book + ".gz",
                                      "flush folder books", flushed("books.json", "books.tmp"),
                                      "rename books.tmp books.json", "flush folder ."));
+}
+
+// A folder where the book goes fails each rename, after the whole book has been written and
+// flushed. Trying at each of the uploader's passes would write a large book again every 5 s for as
+// long.
+TEST(UploadQueueOnDisk, AHostWhoseSavesFailIsWrittenAtSpacedTimesAndAtOnceWithANewBook) {
+    const test::TempFolder folder;
+    async::ManualClock clock(kNow);
+    BookQueue queue(folder.path(), kNow);
+    const std::string book = "books/" + test::kHorde + ".json";
+    folder.write("uploads/localhost_8787/" + book + ".gz/in the way", "");
+    const test::DiskSteps disk(folder / "uploads/localhost_8787");
+    const auto writes = [&] {
+        return std::ranges::count_if(disk.steps(), [&](const std::string& step) {
+            return step.starts_with("flush " + book + ".tmp ");
+        });
+    };
+
+    queue.push_book("localhost:8787", test::small_book(test::kHorde, kNow));
+    std::vector<int> written_at;
+    for (int second = 0; second <= 1200; second += 5) {
+        if (second == 1000) {
+            queue.push_book("localhost:8787", test::small_book(test::kHorde, kNow + 1));
+        }
+        const auto before = writes();
+        queue.save(clock);
+        if (writes() > before) written_at.push_back(second);
+        clock.advance(5s);
+    }
+    EXPECT_THAT(written_at, testing::ElementsAre(0, 5, 15, 35, 75, 155, 315, 615, 915, 1000, 1005,
+                                                 1015, 1035, 1075, 1155));
+
+    queue.save_now(clock);
+    EXPECT_EQ(writes(), written_at.size() + 1);
 }
 
 }  // namespace

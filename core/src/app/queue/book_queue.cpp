@@ -18,6 +18,11 @@ constexpr Millis kRetryPause = 60s;
 /// The longest rest that the service's Retry-After may ask of a book.
 constexpr std::chrono::seconds kLongestRetryAfter = 1h;
 constexpr std::size_t kMostBatches = 100;
+/// While paired the uploader saves every 5 s, and each try of a host whose save fails writes its
+/// books whole and flushes them, a megabyte or more each. So the tries rest this long after the
+/// first failure, doubling up to the longest.
+constexpr Duration kFirstSaveRetry = 5s;
+constexpr Duration kLongestSaveRetry = 5min;
 
 /// Gives up the pending books that are a day old, and tells whether there were any.
 bool expire(Books& books, std::int64_t now) {
@@ -39,6 +44,13 @@ Duration rest_after(const api::ApiResult<api::UploadAnswer>& answer) {
     const auto asked =
         std::min<std::uint64_t>(*answer.error().retry_after, kLongestRetryAfter.count());
     return std::max<Duration>(std::chrono::seconds(asked), kRetryPause);
+}
+
+/// How long a host rests after its `failures`th failed save in a row, 1 or more.
+Duration save_rest(std::uint32_t failures) {
+    constexpr std::uint32_t kDoublingsPastLongest = 6;
+    const auto doublings = std::min(failures - 1, kDoublingsPastLongest);
+    return std::min(kFirstSaveRetry * (1u << doublings), kLongestSaveRetry);
 }
 
 std::uint64_t count_pending(const Books& books) {
@@ -103,15 +115,28 @@ BookQueue::BookQueue(const std::optional<Path>& data_folder, std::int64_t now) {
     }
 }
 
-void BookQueue::save() {
+void BookQueue::save(const async::Clock& clock) {
+    save_hosts(clock, true);
+}
+
+void BookQueue::save_now(const async::Clock& clock) {
+    save_hosts(clock, false);
+}
+
+void BookQueue::save_hosts(const async::Clock& clock, bool spaced) {
     if (!uploads_) return;
     const std::lock_guard turn(saving_);
 
     std::map<std::string, Books> changed;
     {
+        const Instant now = clock.now();
         const auto hosts = hosts_.lock();
         for (auto& [key, queue] : *hosts) {
-            if (std::exchange(queue.dirty, false)) changed[key] = queue.books;
+            const bool due = !spaced || queue.new_book || queue.next_save <= now;
+            if (!due || !std::exchange(queue.dirty, false)) continue;
+            // A new book starts the spacing over: the cause may have passed, and it must land.
+            if (std::exchange(queue.new_book, false)) queue.failures = 0;
+            changed[key] = queue.books;
         }
     }
     for (const auto& [key, books] : changed) {
@@ -122,12 +147,15 @@ void BookQueue::save() {
         HostQueue& queue = hosts->at(key);
         if (!saved) {
             queue.dirty = true;
+            queue.next_save = clock.now() + save_rest(++queue.failures);
             if (!std::exchange(queue.failing, true)) {
                 kLog.warn("couldn't save the book queue of {}: {}", key, saved.error());
             }
-        } else if (std::exchange(queue.failing, false)) {
-            kLog.info("saved the book queue of {} again", key);
+            continue;
         }
+        queue.failures = 0;
+        queue.next_save = Instant::min();
+        if (std::exchange(queue.failing, false)) kLog.info("saved the book queue of {} again", key);
     }
 }
 
@@ -137,6 +165,7 @@ void BookQueue::push_book(std::string_view host, api::PackedBook book) {
         if (slot.book && slot.book->at > book.at) return false;
         slot = {.book = std::make_shared<const api::PackedBook>(std::move(book))};
         queue.dirty = true;
+        queue.new_book = true;
         return true;
     });
     if (queued) pushed_.notify_one();

@@ -61,10 +61,14 @@ public:
     /// Loads what is stored under `data_folder`. Without a folder the queue lives in memory alone.
     BookQueue(const std::optional<Path>& data_folder, std::int64_t now);
 
-    /// Writes the hosts that changed. Blocks on the disk. A host that fails is written again at
-    /// each save until it succeeds; a warning says when its saves start failing, and an info line
-    /// when one succeeds again.
-    void save();
+    /// Writes the hosts that changed. Blocks on the disk. A host whose save fails is written again
+    /// at the first save 5 s later, then 10 s after that, doubling up to five minutes, and at once
+    /// when it has a new book. A warning says when its saves start failing, and an info line when
+    /// one succeeds again.
+    void save(const async::Clock& clock);
+
+    /// `save`, with every host that changed written at once: the last save before the core stops.
+    void save_now(const async::Clock& clock);
 
     /// Happens when a book or a batch has been pushed.
     async::Event notified() { return pushed_.notified(); }
@@ -98,10 +102,16 @@ private:
     struct HostQueue {
         Books books;
         std::deque<api::NameBatch> names;
-        QueueStatus results;   ///< All but the counts of what waits.
-        bool dirty = false;    ///< The books differ from the disk.
-        bool failing = false;  ///< Its last save failed, and that has been logged.
+        QueueStatus results;         ///< All but the counts of what waits.
+        bool dirty = false;          ///< The books differ from the disk.
+        bool new_book = false;       ///< Pushed since a save last took the books.
+        bool failing = false;        ///< Its last save failed, and that has been logged.
+        std::uint32_t failures = 0;  ///< Failed saves in a row, counted from its last new book.
+        /// A failing host is not written before, unless it has a new book.
+        Instant next_save = Instant::min();
     };
+
+    void save_hosts(const async::Clock& clock, bool spaced);
 
     /// Runs `use` on the host's queue, under the lock.
     template <class Use>

@@ -83,7 +83,7 @@ Task<> queue_captures(std::shared_ptr<App> app) {
             const Intake intake(*app);
             for (auto& book : books) intake.take(std::move(book));
             for (const auto& seen : catalogues) intake.take(seen);
-            app->queue.save();
+            app->queue.save(app->clock);
         });
     }
 }

@@ -70,7 +70,7 @@ Task<bool> run_pass(App& app) {
 
     const bool names_sent = co_await send_names(app, base, *token);
     const bool books_sent = co_await send_books(app, base, *token);
-    co_await app.runtime.blocking([&] { app.queue.save(); });
+    co_await app.runtime.blocking([&] { app.queue.save(app.clock); });
     co_return (names_sent && books_sent);
 }
 
@@ -91,7 +91,7 @@ Task<> run(std::shared_ptr<App> app) {
         if (wake == Wake::stop) break;
         if (wake == Wake::settings) backoff.reset();
     }
-    co_await app->runtime.blocking([&] { app->queue.save(); });
+    co_await app->runtime.blocking([&] { app->queue.save(app->clock); });
 }
 
 }  // namespace qvn::app::uploader
