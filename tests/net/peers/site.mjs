@@ -61,6 +61,15 @@ const routes = {
     response.on("close", () => clearInterval(timer));
   },
 
+  // Begins an answer and then sends a byte of one header every `every` milliseconds, never ending
+  // the headers.
+  "/slow-head": ({ request, query }) => {
+    const { socket } = request;
+    socket.write("HTTP/1.1 200 OK\r\nX-Slow: ");
+    const timer = setInterval(() => socket.write("x"), Number(query.get("every")));
+    socket.on("close", () => clearInterval(timer));
+  },
+
   "/silent": ({ request, query }) => watch(request.socket, query.get("name")),
 
   // Answers nobody until that many requests wait.
