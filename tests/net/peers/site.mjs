@@ -50,12 +50,13 @@ const routes = {
     response.write("x", () => query.has("cut") && response.destroy());
   },
 
-  // Sends its headers, then a byte every `every` milliseconds, `count` of them.
+  // Sends its headers, then `count` pieces of `piece` bytes, or of one, every `every` milliseconds.
   "/trickle": ({ query, response }) => {
     response.flushHeaders();
+    const piece = Buffer.alloc(Number(query.get("piece") ?? 1), "x");
     let left = Number(query.get("count"));
     const timer = setInterval(() => {
-      response.write("x");
+      response.write(piece);
       if (--left === 0) response.end();
     }, Number(query.get("every")));
     response.on("close", () => clearInterval(timer));
