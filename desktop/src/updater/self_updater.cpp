@@ -73,8 +73,7 @@ Task<Result<Package>> SelfUpdater::download(Update update, qvn::Duration timeout
     }
     if (!response.body && response.body.error().code == std::errc::message_size) {
         co_return qvn::fail(
-            "the update is larger than {} MiB, far more than this program's "
-            "installer",
+            "the update is larger than {} MiB, far more than this program's installer",
             kPackageCap / 1_MiB);
     }
     auto bytes = CO_TRY(std::move(response.body));
