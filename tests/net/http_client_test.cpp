@@ -1,6 +1,8 @@
 #include "net/http_client.h"
 
+#include "async/clock.h"
 #include "async/notify.h"
+#include "async/race.h"
 #include "net/peers.h"
 #include "net/proxy.h"
 
@@ -14,7 +16,18 @@ using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
 
-using Client = PeerTest;
+/// Far beyond every time limit that a test sets, and far short of ctest's own.
+constexpr auto kGuard = 20s;
+
+class Client : public PeerTest {
+protected:
+    /// None when there is no answer by `kGuard`, so that a broken time limit fails its test in
+    /// seconds.
+    std::optional<Result<Response>> send_guarded(Request request) {
+        return runtime.block_on(
+            async::unless(async::system_clock().after(kGuard), client.send(std::move(request))));
+    }
+};
 
 Url redirect(std::string_view from, const Url& to, int status = 302) {
     return peer(from, fmt::format("/redirect?status={}&to={}", status, to));
@@ -91,8 +104,9 @@ TEST_F(Client, SurvivesADeclaredLengthThatNoMemoryHolds) {
 
 TEST_F(Client, TellsNoAnswerFromABrokenOne) {
     EXPECT_FALSE(must(send({.url = peer("PLAIN", "/unfinished?cut")})).body);
-    EXPECT_THAT(error_of(send({.url = peer("PLAIN", "/silent"), .timeout = 50ms})),
-                testing::ContainsRegex("ime"));
+    const auto silent = send_guarded({.url = peer("PLAIN", "/silent"), .timeout = 50ms});
+    ASSERT_TRUE(silent) << "still waiting after " << kGuard.count() << " s";
+    EXPECT_THAT(error_of(*silent), testing::ContainsRegex("ime"));
     EXPECT_FALSE(send({.url = must(Url::parse("http://127.0.0.1:1"))}));
 }
 
@@ -122,6 +136,11 @@ TEST_F(Client, HoldsABodyToItsPaceOnceTheTimeoutHasPassed) {
     EXPECT_THAT(error_of(stalled.body),
                 testing::AllOf(StartsWith("Operation timed out after "),
                                EndsWith(" milliseconds with 1 out of 1000 bytes received")));
+
+    // Headers have the timeout alone, however steadily they come.
+    const auto head = send_guarded({.url = peer("PLAIN", "/slow-head?every=15")});
+    ASSERT_TRUE(head) << "the headers were still coming after " << kGuard.count() << " s";
+    EXPECT_THAT(error_of(*head), StartsWith("Operation timed out after "));
 }
 
 TEST_F(Client, KeepsTheTokenWithinItsOrigin) {

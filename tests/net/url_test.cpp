@@ -121,10 +121,14 @@ TEST(Url, HoldsADomainToWhatDnsCarriesInEachForm) {
         {spelled(253, "%41"), longest},
         // Three bytes for each letter and dot of the ASCII form.
         {spelled(253, "\uFF41", "\uFF0E"), longest},
+        // Four bytes for each letter.
+        {spelled(253, "\U0001D41A"), longest},
         {repeated("b\u00FCcher.", 17) + std::string(15, 'a'), ace},
         {ace, ace},
         {std::string(300, '0') + "1", "0.0.0.1"},
         {"0x" + std::string(300, '0') + "7f.1", "127.0.0.1"},
+        // Four numbers and a final dot, the most dots that an address has.
+        {fmt::format("{0}1.{0}2.{0}3.{0}4.", std::string(80, '0')), "1.2.3.4"},
         {spelled(254), std::nullopt},
         {longest + "..", std::nullopt},
         {spelled(254, "%41"), std::nullopt},

@@ -158,7 +158,10 @@ private:
         body_ = std::move(larger);
     }
 
-    bool stop_at_cap() { return stop(Error{fmt::format("response exceeds {} bytes", body_cap_)}); }
+    bool stop_at_cap() {
+        return stop(Error{fmt::format("response exceeds {} bytes", body_cap_),
+                          std::make_error_code(std::errc::message_size)});
+    }
 
     bool stop(std::optional<Error> failure) {
         stopped_ = true;

@@ -81,7 +81,8 @@ struct Request {
 struct Response {
     std::uint16_t status = 0;
     Headers headers;
-    /// Fails when it broke off, came too slowly or broke the cap: "response exceeds {} bytes".
+    /// Fails when it broke off, came too slowly or broke the cap: "response exceeds {} bytes", with
+    /// the code `std::errc::message_size`.
     Result<std::string> body;
 };
 

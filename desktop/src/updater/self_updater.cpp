@@ -1,7 +1,5 @@
 #include "updater/self_updater.h"
 
-#include <limits>
-
 #include "base/fs.h"
 #include "base/log.h"
 #include "updater/announcement.h"
@@ -11,6 +9,7 @@
 namespace quillvane::updater {
 namespace {
 
+using namespace qvn::literals;
 namespace fs = qvn::fs;
 namespace net = qvn::net;
 using qvn::Result;
@@ -20,6 +19,11 @@ constexpr qvn::Logger kLog{"quillvane::updates"};
 
 /// Of the private folder that each install writes its installer to.
 constexpr std::string_view kDownloadPrefix = "quillvane-update-";
+
+/// The installer is about 1.6 MB, so this leaves it room to grow many times over. A body that
+/// keeps the client's pace goes on past the timeout, so without a bound a host that never stopped
+/// sending would hold the install, and memory, for ever.
+constexpr std::size_t kPackageCap = 16_MiB;
 
 Result<void> require_https(const net::Url& url) {
     if (url.scheme() == "https") return {};
@@ -61,11 +65,16 @@ Task<Result<std::optional<Update>>> SelfUpdater::ask(net::Url endpoint,
 
 Task<Result<Package>> SelfUpdater::download(Update update, qvn::Duration timeout) {
     auto request = get(update.url, "application/octet-stream", timeout);
-    request.body_cap = std::numeric_limits<std::size_t>::max();
+    request.body_cap = kPackageCap;
     auto response = CO_TRY(co_await fetch_(std::move(request)));
     if (!net::is_success(response.status)) {
         co_return qvn::fail("`Download request failed with status: {}`",
                             net::status_text(response.status));
+    }
+    if (!response.body && response.body.error().code == std::errc::message_size) {
+        co_return qvn::fail(
+            "the update is larger than {} MiB, far more than this program's installer",
+            kPackageCap / 1_MiB);
     }
     auto bytes = CO_TRY(std::move(response.body));
     CO_TRY(verify(update, bytes));

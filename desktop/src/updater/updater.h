@@ -40,8 +40,9 @@ public:
     /// The announced release; none when it is not newer than this program.
     virtual qvn::Task<qvn::Result<std::optional<Update>>> check(CheckOptions options) = 0;
 
-    /// Fetches the package into memory, and yields it only when it was signed with the manifest's
-    /// key for the update's version. `timeout` bounds the whole transfer.
+    /// Fetches the package into memory, 16 MiB at most, and yields it only when it was signed with
+    /// the manifest's key for the update's version. `timeout` bounds the transfer, and past it a
+    /// package goes on while it keeps the client's pace.
     virtual qvn::Task<qvn::Result<Package>> download(Update update, qvn::Duration timeout) = 0;
 
     /// Writes the installer to a fresh private folder and starts it. Blocks meanwhile.

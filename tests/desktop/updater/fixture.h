@@ -22,7 +22,8 @@ inline std::string announce(std::string_view version, std::string_view address =
         .dump();
 }
 
-/// An updater with the program's own settings at version 0.1.10, over a web that is a table.
+/// An updater with the program's own settings at version 0.1.10, over a web that is a table unless
+/// a test hands it a network.
 class UpdaterFixture : public testing::Test {
 protected:
     UpdaterFixture() {
@@ -31,7 +32,8 @@ protected:
     }
 
     SelfUpdater updater() {
-        return {settings, platform, std::bind_front(&UpdaterFixture::answer, this)};
+        return {settings, platform,
+                network ? network : Fetch(std::bind_front(&UpdaterFixture::answer, this))};
     }
 
     qvn::Result<std::optional<Update>> check(CheckOptions options = {}) {
@@ -47,6 +49,7 @@ protected:
     Platform platform{.key = "windows-x86_64"};
     std::map<std::string_view, qvn::Result<std::string>> web;
     std::vector<qvn::net::Request> requests;
+    Fetch network;
 
 private:
     qvn::Task<qvn::Result<qvn::net::Response>> answer(qvn::net::Request request) {

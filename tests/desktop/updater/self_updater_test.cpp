@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "fixture.h"
+#include "net/peers.h"
 #include "updater/minisign.h"
 
 namespace quillvane::updater {
@@ -50,6 +51,30 @@ TEST_F(Updates, AFailedDownloadSaysWhy) {
 
     web[kPackageUrl] = qvn::fail("the connection broke");
     EXPECT_EQ(error_of(download(update)), "the connection broke");
+}
+
+// A host that never stops sending is cut off at 16 MiB, however steadily it sends, while a package
+// of just that size arrives whole. Times are scaled: the timeout is 80 ms, and past it a body goes
+// on while each second brings 1 MiB.
+TEST_F(Updates, ADownloadEndsAtItsBoundEvenWhileItKeepsThePace) {
+    qvn::net::ClientOptions options = qvn::net::peer_options();
+    options.body_pace = {.window = 1s, .bytes = 1_MiB};
+    network = [client = must(qvn::net::HttpClient::create(options))](qvn::net::Request request) {
+        return client.send(std::move(request));
+    };
+    // Ten times that pace. A body of twice the bound stands for one without end.
+    const auto sending = [](std::size_t size) {
+        constexpr std::size_t kPiece = 256_KiB;
+        const auto target =
+            fmt::format("/trickle?count={}&every=25&piece={}", size / kPiece, kPiece);
+        return Update{"0.2.0", qvn::net::peer("PLAIN", target), ""};
+    };
+
+    // The signature is checked only once the whole package has arrived.
+    EXPECT_EQ(error_of(download(sending(16_MiB), 80ms)),
+              "the update's signature is not a minisign signature");
+    EXPECT_EQ(error_of(download(sending(32_MiB), 80ms)),
+              "the update is larger than 16 MiB, far more than this program's installer");
 }
 
 TEST_F(Updates, EachInstallerStartsAloneInAFreshFolderThatAFailureRemoves) {

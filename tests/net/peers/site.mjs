@@ -50,15 +50,25 @@ const routes = {
     response.write("x", () => query.has("cut") && response.destroy());
   },
 
-  // Sends its headers, then a byte every `every` milliseconds, `count` of them.
+  // Sends its headers, then `count` pieces of `piece` bytes, or of one, every `every` milliseconds.
   "/trickle": ({ query, response }) => {
     response.flushHeaders();
+    const piece = Buffer.alloc(Number(query.get("piece") ?? 1), "x");
     let left = Number(query.get("count"));
     const timer = setInterval(() => {
-      response.write("x");
+      response.write(piece);
       if (--left === 0) response.end();
     }, Number(query.get("every")));
     response.on("close", () => clearInterval(timer));
+  },
+
+  // Begins an answer and then sends a byte of one header every `every` milliseconds, never ending
+  // the headers.
+  "/slow-head": ({ request, query }) => {
+    const { socket } = request;
+    socket.write("HTTP/1.1 200 OK\r\nX-Slow: ");
+    const timer = setInterval(() => socket.write("x"), Number(query.get("every")));
+    socket.on("close", () => clearInterval(timer));
   },
 
   "/silent": ({ request, query }) => watch(request.socket, query.get("name")),
