@@ -13,6 +13,7 @@
 #include "api/records/names.h"
 #include "api/records/prices.h"
 #include "heap_use.h"
+#include "os/heap.h"
 
 namespace qvn::api {
 namespace {
@@ -211,9 +212,22 @@ ItemsFile items_with_simdjson() {
             .variants = names(document["variants"])};
 }
 
+/// Each read starts from a trimmed heap, as in the program, which trims after every refresh.
+/// Otherwise a reader of small blocks runs on the pages that the benchmark before it left, and its
+/// time depends on the order of the runs.
+template <class Read>
+void each_from_a_trimmed_heap(benchmark::State& state, Read read) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        os::trim_heap();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(read());
+    }
+}
+
 void read_items(benchmark::State& state, ItemsFile (*read)()) {
     if (read() != items_with_ours()) std::abort();
-    for (auto _ : state) benchmark::DoNotOptimize(read());
+    each_from_a_trimmed_heap(state, read);
     state.SetBytesProcessed(state.iterations() * items_body().size());
     state.counters["MB"] = static_cast<double>(items_body().size()) / 1e6;
 }
@@ -229,7 +243,7 @@ std::size_t size_of(const Snapshot& snapshot) {
 
 void read_snapshot(benchmark::State& state, Snapshot (*read)()) {
     if (read() != with_ours()) std::abort();
-    for (auto _ : state) benchmark::DoNotOptimize(read());
+    each_from_a_trimmed_heap(state, read);
     state.SetBytesProcessed(state.iterations() * body().size());
     state.counters["MB"] = static_cast<double>(body().size()) / 1e6;
 }
