@@ -152,15 +152,27 @@ TEST_F(Feed, RefreshesWithinAMinuteOfWakingFromASleep) {
     ASSERT_TRUE(written_now());
     // Asleep, the monotonic clock may stand still: only the wall clock moves on.
     clock.shift_wall(8h);
-    clock.advance(1min);
+    ASSERT_TRUE(pass(1min));
     requests(kMarkets, 2);
     ASSERT_TRUE(written_now());
     EXPECT_EQ(requests("/cdn/snap/v1/*.json.gz").size(), 4u) << "both markets";
 
     clock.shift_wall(5s);
-    clock.advance(1min);
+    ASSERT_TRUE(pass(1min));
     ASSERT_TRUE(sleeps(1min));
     EXPECT_EQ(requests(kMarkets).size(), 2u) << "a clock set on by seconds is no sleep";
+
+    // A sleep in the middle of a refresh is over when it ends, and its wait starts from then.
+    service.control("fault", {{"path", kMarkets}, {"kind", "stall"}, {"times", 1}});
+    clock.shift_wall(8h);
+    ASSERT_TRUE(pass(1min));
+    requests(kMarkets, 3);
+    clock.shift_wall(8h);
+    service.control("clear-faults");
+    ASSERT_TRUE(written_now());
+    ASSERT_TRUE(pass(1min));
+    ASSERT_TRUE(sleeps(1min));
+    EXPECT_EQ(requests(kMarkets).size(), 3u) << "one refresh for one sleep";
 }
 
 TEST_F(Feed, ASettingsChangeStartsAfresh) {

@@ -50,7 +50,6 @@ Run::~Run() {
 
 Task<Run::End> Run::follow(async::TickReceiver& settings) {
     async::Clock& clock = app_->clock;
-    last_look_ = {clock.now(), clock.now_ms()};
     set_server(*app_, state_.base, state_.token.has_value());
     adopt(co_await introduce());
     co_await refresh();
@@ -163,6 +162,8 @@ Task<> Run::refresh() {
         next_check_ = prices::next_hourly_check(now_ms, answered);
         next_refresh_ = clock.now() + prices::delay_until(*next_check_, now_ms);
     }
+    // Every wait was set from the clocks as they read now, so a sleep before now is owed nothing.
+    last_look_ = {clock.now(), clock.now_ms()};
 }
 
 Task<> Run::refresh_market(Market& market, std::optional<std::int64_t> book_time) {

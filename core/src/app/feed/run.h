@@ -83,7 +83,7 @@ private:
     /// The hourly check that `next_refresh_` waits for, in Unix ms; none while it waits to repeat a
     /// refresh that failed.
     std::optional<std::int64_t> next_check_;
-    /// Both clocks as the loop last woke.
+    /// Both clocks as the loop last woke, or as a refresh set its wait.
     struct Look {
         Instant at;
         std::int64_t wall_ms = 0;
